@@ -1,0 +1,13 @@
+# Every third-party library zem builds against; all come from Debian packages
+# (scripts/deps.sh installs them).
+find_package(CURL REQUIRED)
+find_package(simdjson REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(fmt REQUIRED)
+find_package(Threads REQUIRED)
+if(ZEM_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages zem needs to build and test. Safe to run again.
+set -euo pipefail
+
+packages=(
+  g++ cmake pkg-config make
+  libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
+  libfmt-dev libgtest-dev libcpp-httplib-dev media-types
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

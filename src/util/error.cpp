@@ -1,0 +1,17 @@
+#include "util/error.hpp"
+
+#include <cstdio>
+
+namespace zem {
+
+void fatal(std::string message) { throw Fatal{std::move(message)}; }
+
+void logLine(std::string_view line) {
+    std::fflush(stdout);
+    std::string text(line);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace zem

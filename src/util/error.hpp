@@ -1,0 +1,47 @@
+#pragma once
+// Error values returned by helpers, and the one fatal path of the program.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zem {
+
+// Tells apart the few failures a caller reacts to differently.
+enum class ErrorKind { generic, notFound };
+
+// An error a helper returns; `message` is the exact text the user may see.
+struct Error {
+    std::string message;
+    ErrorKind kind = ErrorKind::generic;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// Builds the unexpected value of a Result from a message.
+inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::generic) {
+    return std::unexpected(Error{std::move(message), kind});
+}
+
+// Thrown by `fatal`; only zem::main catches it.
+struct Fatal {
+    std::string message;
+};
+
+// Ends the command: main flushes stdout, writes `message` and a line break to
+// stderr and returns exit status 1.
+[[noreturn]] void fatal(std::string message);
+
+// Returns the value, or ends the command with `prefix` followed by the error text.
+template <class T>
+T valueOrFatal(Result<T> result, std::string_view prefix = {}) {
+    if (!result) fatal(std::string(prefix) + result.error().message);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Writes a line to stderr, as the process logger does (no prefix, no time stamp).
+void logLine(std::string_view line);
+
+}  // namespace zem

@@ -1,0 +1,1 @@
+# unit tests of src/api (owned with the module)

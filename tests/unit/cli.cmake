@@ -1,0 +1,1 @@
+# unit tests of src/cli (owned with the module)

@@ -1,0 +1,1 @@
+# unit tests of src/config (owned with the module)

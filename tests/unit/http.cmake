@@ -1,0 +1,1 @@
+# unit tests of src/http (owned with the module)

@@ -1,0 +1,1 @@
+# unit tests of src/json (owned with the module)
