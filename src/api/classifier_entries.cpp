@@ -1,0 +1,69 @@
+#include "api/classifier_entries.hpp"
+
+#include <algorithm>
+
+#include "api/input.hpp"
+#include "api/pagination.hpp"
+#include "api/request.hpp"
+#include "records/paging.hpp"
+
+namespace zem::api {
+
+void updateClassifierEntries(std::string_view typeName, const std::vector<std::int64_t>& assetIDs,
+                             const std::vector<std::int64_t>& addClassifierIDs,
+                             const std::vector<std::int64_t>& removeClassifierIDs) {
+    auto conn = requireConfig();
+    if (std::any_of(addClassifierIDs.begin(), addClassifierIDs.end(), [](std::int64_t id) { return id < 1; }))
+        fatal("Classifier entry IDs must be positive");
+    if (assetIDs.size() != 1 || assetIDs[0] < 1) fatal("Asset ID must be positive");
+
+    records::updateClassifierEntriesAssets body;
+    body.Assets[std::string(typeName)] = json::Value(json::Value::Array{json::Value(assetIDs[0])});
+    body.ExternalClassifiers.Attach.assign(addClassifierIDs.begin(), addClassifierIDs.end());
+    body.ExternalClassifiers.Detach.assign(removeClassifierIDs.begin(), removeClassifierIDs.end());
+
+    sendRequest(conn, "PATCH", "api/external-classifier-entry/external-classifier-entry-assignments",
+                encodeBody(body),
+                "Error occurred while updating the external classifier entries of " + std::string(typeName) + ": ");
+    logLine("Successfully update external classifier entries of " + std::string(typeName));
+}
+
+json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Command& cmd, http::Values values,
+                                                                   json::List<records::classifierEntry> classifierEntries) {
+    auto page = fetchPages<records::paginatedClassifierEntry>(cmd, "api/external-classifier-entry", std::move(values),
+                                                              Paging::optional);
+    if (!page) return classifierEntries;
+    if (!classifierEntries) classifierEntries.emplace();
+    classifierEntries->insert(classifierEntries->end(), page->begin(), page->end());
+    return classifierEntries;
+}
+
+void addClassifierEntryAssignFlags(cli::Command& leaf, std::string idsUsage, SingleEntryFlag single) {
+    leaf.flags().addIntList("classifier-entry-ids", "", std::move(idsUsage));
+    if (single == SingleEntryFlag::yes) {
+        leaf.flags().addInt("classifier-entry-id", "", 0, "The ID of the classifier entry (required)");
+        leaf.markDeprecated("classifier-entry-id", "please use --classifier-entry-ids instead");
+    }
+}
+
+void runClassifierEntryAssignment(const cli::Command& cmd, std::string_view assetType, std::string_view idFlag,
+                                  Assign assign, SingleEntryFlag single) {
+    std::vector<std::int64_t> entries = cmd.getIntList("classifier-entry-ids");
+    if (single == SingleEntryFlag::yes) {
+        if (auto one = cmd.getInt("classifier-entry-id"); one > 0) entries = {one};
+        else if (entries.empty()) fatal("Either select classifier-entry-id or classifier-entry-ids flag ");
+    }
+    std::vector<std::int64_t> assets = {cmd.getInt(std::string(idFlag))};
+    if (assign == Assign::attach) updateClassifierEntries(assetType, assets, entries, {});
+    else updateClassifierEntries(assetType, assets, {}, entries);
+}
+
+void runGetClassifierEntries(const cli::Command& cmd, const cli::Args& args, std::string_view collectionPath,
+                             std::string_view idFlag) {
+    auto id = getID(cmd, args, idFlag);
+    json::List<records::classifierEntry> entries;
+    simpleGetRequest(std::string(collectionPath) + "/" + std::to_string(id) + "/external-classifier-entry", {},
+                     entries);
+}
+
+}  // namespace zem::api

@@ -1,0 +1,68 @@
+#include "api/input.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "util/error.hpp"
+#include "util/strings.hpp"
+
+namespace zem::api {
+
+std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
+    const std::string name(flagname);
+    std::int64_t value = cmd.getInt(name);
+    if (value != 0) {
+        // A flag value beyond 32 bits names no object; refuse it rather than wrap it around.
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            fatal("Cannot parse " + name);
+        return static_cast<std::int32_t>(value);
+    }
+    if (args.empty()) fatal("No " + name + " specified");
+    auto parsed = parseDecimal(args[0]);
+    if (!parsed || *parsed < std::numeric_limits<std::int32_t>::min() || *parsed > std::numeric_limits<std::int32_t>::max())
+        fatal("Cannot parse " + name);
+    return static_cast<std::int32_t>(*parsed);
+}
+
+std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
+    const std::string name(flagname);
+    std::string value = cmd.getString(name);
+    if (!value.empty()) return value;
+    if (args.empty()) fatal("No " + name + " specified");
+    return args[0];
+}
+
+bool isDataPipedIn() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0) return false;
+    return st.st_size > 0;
+}
+
+std::string getDataFromStdin() {
+    std::string data;
+    char buf[65536];
+    while (true) {
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fatal(std::string("Error reading json from stdin: ") + std::strerror(errno));
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+std::vector<std::string> mapStringSlice(const std::vector<std::string>& input,
+                                        const std::function<std::string(const std::string&)>& f) {
+    std::vector<std::string> out;
+    out.reserve(input.size());
+    for (const auto& s : input) out.push_back(f(s));
+    return out;
+}
+
+}  // namespace zem::api

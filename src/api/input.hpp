@@ -1,0 +1,31 @@
+#pragma once
+// Identifiers from a flag or the first argument, and request bodies from standard input.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.hpp"
+
+namespace zem::api {
+
+// Returns the object identifier from the integer flag `flagname`, or else from the first
+// argument; ends the command with "No <flag> specified" / "Cannot parse <flag>".
+std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
+
+// Returns the text flag `flagname`, or else the first argument unchanged.
+std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
+
+// Tells whether standard input has bytes waiting in it (a non-empty file, for example).
+bool isDataPipedIn();
+
+// Reads standard input to its end.
+std::string getDataFromStdin();
+
+// Returns a list with `f` applied to every element of `input`.
+std::vector<std::string> mapStringSlice(const std::vector<std::string>& input,
+                                        const std::function<std::string(const std::string&)>& f);
+
+}  // namespace zem::api

@@ -1,0 +1,16 @@
+#include "api/media.hpp"
+
+namespace zem::api {
+
+void addDefaultMediaCreateFlags(cli::Command& cmd, Required isRequired) {
+    bool required = isRequired == Required::yes;
+    cmd.flags().addText("file", "f", "", required ? "File to upload (required)" : "File to upload");
+    if (required) cmd.markRequired("file");
+}
+
+void addDefaultMediaReplaceFlags(cli::Command& cmd) {
+    cmd.flags().addText("file", "f", "", "File to upload (required)");
+    cmd.markRequired("file");
+}
+
+}  // namespace zem::api

@@ -1,0 +1,41 @@
+#pragma once
+// The shared bodies of the media create and replace commands.
+
+#include <string_view>
+
+#include "api/request.hpp"
+#include "cli/command.hpp"
+#include "http/transfer.hpp"
+
+namespace zem::api {
+
+inline constexpr std::chrono::seconds kMediaCreateTimeout{600};
+
+// Adds --file/-f; required unless `isRequired` is no.
+enum class Required { no, yes };
+void addDefaultMediaCreateFlags(cli::Command& cmd, Required isRequired = Required::yes);
+// Adds the required --file/-f of the replace commands.
+void addDefaultMediaReplaceFlags(cli::Command& cmd);
+
+// Uploads the --file with POST (600-second client, `lang` query from --lang when given),
+// then decodes and prints the reply into `model`.
+template <class T>
+void runDefaultMediaCreate(const cli::Command& cmd, std::string_view urlPath, T& model) {
+    http::Values query;
+    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    auto client = http::createClientWithCustomTimeout(kMediaCreateTimeout);
+    auto resp = valueOrFatal(http::uploadFile(urlPath, "POST", query, cmd.getString("file"), client),
+                             "Error creating media: ");
+    printReply(resp, model);
+}
+
+// Uploads the --file with PUT (60-second client), then decodes and prints the reply.
+template <class T>
+void runDefaultMediaReplace(const cli::Command& cmd, std::string_view urlPath, T& model) {
+    auto client = http::createClient();
+    auto resp = valueOrFatal(http::uploadFile(urlPath, "PUT", {}, cmd.getString("file"), client),
+                             "Error replacing media: ");
+    printReply(resp, model);
+}
+
+}  // namespace zem::api

@@ -1,0 +1,55 @@
+#include "api/pagination.hpp"
+
+#include "util/strings.hpp"
+
+namespace zem::api {
+namespace {
+
+// Ends the command unless --page-index is 0 or more; returns it in decimal.
+std::string pageIndexText(const cli::Command& cmd) {
+    auto index = cmd.getInt("page-index");
+    if (index < 0) fatal("pageIndex needs to be a positive integer");
+    return std::to_string(index);
+}
+
+std::int64_t pageSizeNumber(const std::string& text) {
+    auto size = parseDecimal(text);
+    if (!size) fatal("Flag page-size is not a valid integer: " + text);
+    return *size;
+}
+
+}  // namespace
+
+void addPaginationFlags(cli::Command& cmd) {
+    cmd.flags().addText("page-size", "", "", "Limit the maximum of returned entities. Can be between 20 and 200.");
+    cmd.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0.");
+}
+
+void addForcePaginationFlags(cli::Command& cmd) {
+    cmd.flags().addText("page-size", "", "100",
+                        "Limit the maximum of returned entities. Can be between 20 and 200. If you want to fetch all "
+                        "entries you can use \"all\".");
+    cmd.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0. (default: \"0\")");
+}
+
+void applyPaginationParameters(http::Values& values, const cli::Command& cmd) {
+    std::string size = cmd.getString("page-size");
+    if (size.empty()) return;
+    values["pageSize"] = {size};
+    values["pageIndex"] = {pageIndexText(cmd)};
+}
+
+void applyForcePaginationParameters(http::Values& values, const cli::Command& cmd) {
+    std::string size = cmd.getString("page-size");
+    pageSizeNumber(size);
+    values["pageSize"] = {size};
+    values["pageIndex"] = {pageIndexText(cmd)};
+}
+
+bool shouldFetchAll(const cli::Command& cmd) {
+    std::string size = cmd.getString("page-size");
+    if (size.empty() || size == "all") return true;
+    return pageSizeNumber(size) < 1;
+}
+
+}  // namespace zem::api

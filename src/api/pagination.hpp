@@ -1,0 +1,73 @@
+#pragma once
+// Paging flags, their query keys and the fetch-all loop of the list commands.
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/request.hpp"
+#include "cli/command.hpp"
+#include "http/url.hpp"
+#include "json/types.hpp"
+
+namespace zem::api {
+
+// Page size of the fetch-all loop, and the pause after every page it fetches.
+inline constexpr int kFetchAllPageSize = 200;
+inline constexpr std::chrono::milliseconds kPagePause{500};
+
+// Adds --page-size (empty: fetch everything) and --page-index.
+void addPaginationFlags(cli::Command& cmd);
+// Adds --page-size (default "100", "all" fetches everything) and --page-index.
+void addForcePaginationFlags(cli::Command& cmd);
+
+// Sets pageSize and pageIndex when a page size is given.
+void applyPaginationParameters(http::Values& values, const cli::Command& cmd);
+// Sets pageSize and pageIndex from the forced paging flags.
+void applyForcePaginationParameters(http::Values& values, const cli::Command& cmd);
+// Tells whether every page is to be fetched: page size empty, "all", or below 1.
+bool shouldFetchAll(const cli::Command& cmd);
+
+// Fetches pages of 200 from index 0 until a page does not hold exactly 200 items, pausing
+// after every page, and returns all items in the order received.
+template <class Envelope>
+auto fetchAllPages(std::string_view path, http::Values values) {
+    using Item = typename decltype(Envelope::Items)::value_type::value_type;
+    std::vector<Item> collected;
+    values["pageSize"] = {std::to_string(kFetchAllPageSize)};
+    for (int index = 0;; ++index) {
+        values["pageIndex"] = {std::to_string(index)};
+        Envelope page;
+        simpleGetRequest(path, values, page, PrintJSON::no);
+        std::size_t count = page.Items ? page.Items->size() : 0;
+        if (page.Items) collected.insert(collected.end(), page.Items->begin(), page.Items->end());
+        std::this_thread::sleep_for(kPagePause);
+        if (count != static_cast<std::size_t>(kFetchAllPageSize)) break;
+    }
+    return collected;
+}
+
+enum class Paging { optional, forced };
+
+// Lists `path` with the command's paging flags (filters already in `values`): every page or
+// the one page asked for; returns the items, never the envelope.
+template <class Envelope>
+auto fetchPages(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
+    using Item = typename decltype(Envelope::Items)::value_type::value_type;
+    if (paging == Paging::optional) applyPaginationParameters(values, cmd);
+    if (shouldFetchAll(cmd)) return json::List<Item>(fetchAllPages<Envelope>(path, std::move(values)));
+    if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
+    Envelope page;
+    simpleGetRequest(path, values, page, PrintJSON::no);
+    return page.Items;
+}
+
+// Lists and prints the items (a print failure is "Error parsing model: %s").
+template <class Envelope>
+void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
+    auto items = fetchPages<Envelope>(cmd, path, std::move(values), paging);
+    printModel(items, "Error parsing model: ");
+}
+
+}  // namespace zem::api

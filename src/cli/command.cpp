@@ -1,0 +1,224 @@
+#include "cli/command.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "util/strings.hpp"
+
+namespace zem::cli {
+
+ArgRule noArgs() {
+    return [](const Command& cmd, const Args& args) -> std::optional<std::string> {
+        if (args.empty()) return std::nullopt;
+        return fmt::format("unknown command {} for {}", quote(args[0]), quote(cmd.commandPath()));
+    };
+}
+
+ArgRule exactArgs(int n) {
+    return [n](const Command&, const Args& args) -> std::optional<std::string> {
+        if (static_cast<int>(args.size()) == n) return std::nullopt;
+        return fmt::format("accepts {} arg(s), received {}", n, args.size());
+    };
+}
+
+ArgRule maximumNArgs(int n) {
+    return [n](const Command&, const Args& args) -> std::optional<std::string> {
+        if (static_cast<int>(args.size()) <= n) return std::nullopt;
+        return fmt::format("accepts at most {} arg(s), received {}", n, args.size());
+    };
+}
+
+Command& Command::add(std::unique_ptr<Command> child) {
+    child->m_parent = this;
+    m_children.push_back(std::move(child));
+    return *m_children.back();
+}
+
+Command& Command::add(std::string use, std::string shortHelp, Handler run, ArgRule args) {
+    auto cmd = std::make_unique<Command>();
+    cmd->use = std::move(use);
+    cmd->shortHelp = std::move(shortHelp);
+    cmd->run = std::move(run);
+    cmd->args = std::move(args);
+    return add(std::move(cmd));
+}
+
+Command* Command::child(std::string_view name) const {
+    for (const auto& c : m_children) {
+        if (c->name() == name) return c.get();
+        for (const auto& alias : c->aliases)
+            if (alias == name) return c.get();
+    }
+    return nullptr;
+}
+
+Flag* Command::lookupFlag(std::string_view name) {
+    if (auto* f = m_local.find(name)) return f;
+    for (Command* c = this; c; c = c->m_parent)
+        if (auto* f = c->m_persistent.find(name)) return f;
+    return nullptr;
+}
+
+const Flag* Command::lookupFlag(std::string_view name) const {
+    return const_cast<Command*>(this)->lookupFlag(name);
+}
+
+bool Command::getBool(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->type == FlagType::boolean && f->boolValue;
+}
+
+std::int64_t Command::getInt(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->type == FlagType::integer ? f->intValue : 0;
+}
+
+std::string Command::getString(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->type == FlagType::text ? f->textValue : std::string();
+}
+
+std::vector<std::int64_t> Command::getIntList(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->type == FlagType::intList ? f->intList : std::vector<std::int64_t>{};
+}
+
+std::vector<std::string> Command::getStringList(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->type == FlagType::textList ? f->textList : std::vector<std::string>{};
+}
+
+bool Command::changed(std::string_view name) const {
+    const Flag* f = lookupFlag(name);
+    return f && f->changed;
+}
+
+void Command::markRequired(std::string_view name) {
+    if (Flag* f = lookupFlag(name)) f->required = true;
+}
+
+void Command::markDeprecated(std::string_view name, std::string note) {
+    if (Flag* f = lookupFlag(name)) {
+        f->deprecated = std::move(note);
+        f->hidden = true;
+    }
+}
+
+std::string Command::name() const {
+    auto pos = use.find(' ');
+    return pos == std::string::npos ? use : use.substr(0, pos);
+}
+
+std::string Command::commandPath() const {
+    return m_parent ? m_parent->commandPath() + " " + name() : name();
+}
+
+std::string Command::useLine() const {
+    std::string line = m_parent ? m_parent->commandPath() + " " + use : use;
+    if (line.find("[flags]") == std::string::npos) line += " [flags]";
+    return line;
+}
+
+Command& Command::root() { return m_parent ? m_parent->root() : *this; }
+
+void Command::ensureFrameworkFlags() {
+    if (!lookupFlag("help")) m_local.addBool("help", "h", false, "help for " + name());
+    if (!m_parent && !version.empty() && !m_local.find("version"))
+        m_local.addBool("version", "v", false, "version for " + name());
+}
+
+std::vector<Flag*> Command::localFlags() {
+    std::vector<Flag*> out;
+    for (Flag* f : m_local.sorted()) out.push_back(f);
+    for (Flag* f : m_persistent.sorted())
+        if (!m_local.find(f->name)) out.push_back(f);
+    std::sort(out.begin(), out.end(), [](Flag* a, Flag* b) { return a->name < b->name; });
+    return out;
+}
+
+std::vector<Flag*> Command::inheritedFlags() {
+    std::vector<Flag*> out;
+    for (Command* c = m_parent; c; c = c->m_parent)
+        for (Flag* f : c->m_persistent.sorted()) {
+            if (m_local.find(f->name) || m_persistent.find(f->name)) continue;
+            if (std::find_if(out.begin(), out.end(), [&](Flag* o) { return o->name == f->name; }) != out.end()) continue;
+            out.push_back(f);
+        }
+    std::sort(out.begin(), out.end(), [](Flag* a, Flag* b) { return a->name < b->name; });
+    return out;
+}
+
+namespace {
+
+std::string trimRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// Lays out flag lines with their usage texts aligned in one column.
+std::string flagUsages(const std::vector<Flag*>& flags) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::size_t maxlen = 0;
+    for (const Flag* f : flags) {
+        if (f->hidden) continue;
+        std::string line = f->shorthand.empty() ? "      --" + f->name : "  -" + f->shorthand + ", --" + f->name;
+        std::string word = f->typeWord();
+        if (!word.empty()) line += " " + word;
+        maxlen = std::max(maxlen, line.size());
+        std::string usage = f->usage;
+        if (!f->defaultIsZero())
+            usage += f->type == FlagType::text ? fmt::format(" (default {})", quote(f->defaultText))
+                                               : fmt::format(" (default {})", f->defaultText);
+        lines.emplace_back(std::move(line), std::move(usage));
+    }
+    std::string out;
+    for (const auto& [line, usage] : lines)
+        out += line + std::string(maxlen - line.size() + 3, ' ') + usage + "\n";
+    return out;
+}
+
+bool hasAvailableSubCommands(const Command& cmd) {
+    return std::any_of(cmd.children().begin(), cmd.children().end(),
+                       [](const auto& c) { return c->isAvailable(); });
+}
+
+}  // namespace
+
+std::string Command::usageText() {
+    ensureFrameworkFlags();
+    std::string out = "Usage:";
+    bool subs = hasAvailableSubCommands(*this);
+    if (run) out += "\n  " + useLine();
+    if (subs) out += "\n  " + commandPath() + " [command]";
+    if (!aliases.empty()) out += "\n\nAliases:\n  " + name() + ", " + join(aliases, ", ");
+    if (!example.empty()) out += "\n\nExamples:\n" + example;
+    if (subs) {
+        std::size_t padding = 11;
+        for (const auto& c : m_children) padding = std::max(padding, c->name().size());
+        std::vector<Command*> sorted;
+        for (const auto& c : m_children)
+            if (c->isAvailable()) sorted.push_back(c.get());
+        std::sort(sorted.begin(), sorted.end(), [](Command* a, Command* b) { return a->name() < b->name(); });
+        out += "\n\nAvailable Commands:";
+        for (Command* c : sorted) out += fmt::format("\n  {:<{}} {}", c->name(), padding, c->shortHelp);
+    }
+    auto local = localFlags();
+    if (std::any_of(local.begin(), local.end(), [](Flag* f) { return !f->hidden; }))
+        out += "\n\nFlags:\n" + trimRight(flagUsages(local));
+    auto inherited = inheritedFlags();
+    if (std::any_of(inherited.begin(), inherited.end(), [](Flag* f) { return !f->hidden; }))
+        out += "\n\nGlobal Flags:\n" + trimRight(flagUsages(inherited));
+    if (subs) out += "\n\nUse \"" + commandPath() + " [command] --help\" for more information about a command.";
+    return out + "\n";
+}
+
+std::string Command::helpText() {
+    std::string text = trimRight(longHelp.empty() ? shortHelp : longHelp);
+    std::string out;
+    if (!text.empty()) out = text + "\n\n";
+    return out + usageText();
+}
+
+}  // namespace zem::cli

@@ -1,0 +1,108 @@
+#pragma once
+// The nested-command framework: a tree of commands with aliases, persistent and local flags,
+// argument rules, generated help and usage, and one entry point, `execute`.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/flags.hpp"
+
+namespace zem::cli {
+
+class Command;
+using Args = std::vector<std::string>;
+
+// Checks the positional arguments; returns the violation's message.
+using ArgRule = std::function<std::optional<std::string>(const Command&, const Args&)>;
+ArgRule noArgs();
+ArgRule exactArgs(int n);
+ArgRule maximumNArgs(int n);
+
+using Handler = std::function<void(Command&, const Args&)>;
+
+// One node of the command tree. A command without handler is a group: it prints its help.
+class Command {
+public:
+    std::string use;  // name and argument placeholder, "get [group-id]"
+    std::vector<std::string> aliases;
+    std::string shortHelp;
+    std::string longHelp;
+    std::string example;
+    std::string version;  // root only: enables --version/-v
+    ArgRule args;         // empty: any number of arguments
+    Handler run;
+    bool hidden = false;
+    bool disableFlagParsing = false;  // every word after the command is a positional argument
+
+    // Adds `child` under this command and returns it.
+    Command& add(std::unique_ptr<Command> child);
+    // Adds a new child built from its description and returns it.
+    Command& add(std::string use, std::string shortHelp, Handler run = {}, ArgRule args = {});
+    // Returns the child named `name` (or one of its aliases), or nullptr.
+    Command* child(std::string_view name) const;
+
+    FlagSet& flags() { return m_local; }
+    FlagSet& persistentFlags() { return m_persistent; }
+
+    // Looks a flag up among this command's own flags and those inherited from its parents.
+    Flag* lookupFlag(std::string_view name);
+    const Flag* lookupFlag(std::string_view name) const;
+
+    // Typed readers by flag name, for handlers; unknown flags read as the zero value.
+    bool getBool(std::string_view name) const;
+    std::int64_t getInt(std::string_view name) const;
+    std::string getString(std::string_view name) const;
+    std::vector<std::int64_t> getIntList(std::string_view name) const;
+    std::vector<std::string> getStringList(std::string_view name) const;
+    // Tells whether the flag was given on the command line.
+    bool changed(std::string_view name) const;
+
+    // Marks a local flag required; a missing one stops the command before its handler.
+    void markRequired(std::string_view name);
+    // Marks a flag deprecated: hidden from help, a notice on stderr when used.
+    void markDeprecated(std::string_view name, std::string note);
+
+    std::string name() const;
+    std::string commandPath() const;
+    std::string useLine() const;
+    Command* parent() const { return m_parent; }
+    Command& root();
+    const std::vector<std::unique_ptr<Command>>& children() const { return m_children; }
+    bool isGroup() const { return !run; }
+    bool isAvailable() const { return !hidden; }
+
+    // The help text (`--help`) and the usage text (printed after framework errors).
+    std::string helpText();
+    std::string usageText();
+
+    // Runs functions after flag parsing and before argument checks (the configuration loader).
+    void addInitializer(std::function<void(Command&)> init) { m_initializers.push_back(std::move(init)); }
+    const std::vector<std::function<void(Command&)>>& initializers() const { return m_initializers; }
+
+    // Adds the framework's own flags (--help everywhere, --version on the root).
+    void ensureFrameworkFlags();
+    // Returns the flags shown under "Flags:" and under "Global Flags:" in help.
+    std::vector<Flag*> localFlags();
+    std::vector<Flag*> inheritedFlags();
+
+private:
+    Command* m_parent = nullptr;
+    std::vector<std::unique_ptr<Command>> m_children;
+    FlagSet m_local;
+    FlagSet m_persistent;
+    std::vector<std::function<void(Command&)>> m_initializers;
+};
+
+// Runs `root` on `args` (without the program name). Help and version go to stdout; framework
+// errors are printed with usage to stderr and returned, for the caller's fatal line.
+// A handler's fatal ends the run by throwing `Fatal` through this function.
+std::optional<std::string> execute(Command& root, const Args& args);
+
+// Adds the `help`, `completion` and hidden completion-request commands to `root`.
+void addFrameworkCommands(Command& root);
+
+}  // namespace zem::cli

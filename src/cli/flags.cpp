@@ -1,0 +1,261 @@
+#include "cli/flags.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "util/strings.hpp"
+
+namespace zem::cli {
+namespace {
+
+bool isDigitIn(char c, int base) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+    else return false;
+    return v < base;
+}
+
+// Parses an integer with base prefixes (0x, 0o, 0b, leading 0 for octal) and digit
+// separators, as integer flags accept them.
+Result<std::int64_t> parseFlagInt(std::string_view text) {
+    auto syntax = [&] { return fail(fmt::format("strconv.ParseInt: parsing {}: invalid syntax", quote(text))); };
+    auto range = [&] { return fail(fmt::format("strconv.ParseInt: parsing {}: value out of range", quote(text))); };
+    std::string_view s = text;
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return syntax();
+    int base = 10;
+    bool prefixed = false;
+    if (s[0] == '0' && s.size() > 1) {
+        char p = s[1];
+        if (p == 'x' || p == 'X') base = 16, s.remove_prefix(2), prefixed = true;
+        else if (p == 'o' || p == 'O') base = 8, s.remove_prefix(2), prefixed = true;
+        else if (p == 'b' || p == 'B') base = 2, s.remove_prefix(2), prefixed = true;
+        else base = 8, s.remove_prefix(1), prefixed = true;
+    }
+    // Digit separators are allowed only after a base prefix, one at a time, never last.
+    unsigned __int128 value = 0;
+    bool anyDigit = false;
+    char last = 0;
+    for (char c : s) {
+        if (c == '_') {
+            if (!prefixed || last == '_') return syntax();
+            last = c;
+            continue;
+        }
+        if (!isDigitIn(c, base)) return syntax();
+        int v = (c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) - 'a' + 10);
+        value = value * base + v;
+        if (value > (static_cast<unsigned __int128>(1) << 64)) value = static_cast<unsigned __int128>(1) << 64;
+        last = c;
+        anyDigit = true;
+    }
+    if (!anyDigit || last == '_') return syntax();
+    unsigned __int128 limit = negative ? (static_cast<unsigned __int128>(1) << 63)
+                                       : ((static_cast<unsigned __int128>(1) << 63) - 1);
+    if (value > limit) return range();
+    return negative ? static_cast<std::int64_t>(-static_cast<__int128>(value)) : static_cast<std::int64_t>(value);
+}
+
+// Parses one element of an integer list: decimal only.
+Result<std::int64_t> parseListInt(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!allDigits) return fail(fmt::format("strconv.Atoi: parsing {}: invalid syntax", quote(text)));
+    auto value = parseDecimal(text);
+    if (!value) return fail(fmt::format("strconv.Atoi: parsing {}: value out of range", quote(text)));
+    return *value;
+}
+
+// Reads one CSV record: fields split at commas, double quotes around a field, "" inside quotes.
+Result<std::vector<std::string>> readCsvRecord(std::string_view text) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (true) {
+        std::string field;
+        if (i < n && text[i] == '"') {
+            std::size_t start = i;
+            ++i;
+            while (true) {
+                if (i >= n)
+                    return fail(fmt::format("parse error on line 1, column {}: extraneous or missing \" in quoted-field", start + 1));
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+            if (i < n && text[i] != ',')
+                return fail(fmt::format("parse error on line 1, column {}: extraneous or missing \" in quoted-field", i + 1));
+        } else {
+            while (i < n && text[i] != ',') {
+                if (text[i] == '"')
+                    return fail(fmt::format("parse error on line 1, column {}: bare \" in non-quoted-field", i + 1));
+                field += text[i++];
+            }
+        }
+        fields.push_back(std::move(field));
+        if (i >= n) break;
+        ++i;  // the comma
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+                else out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+Result<void> Flag::set(std::string_view text) {
+    switch (type) {
+        case FlagType::boolean: {
+            auto v = parseBool(text);
+            if (!v) return fail(fmt::format("strconv.ParseBool: parsing {}: invalid syntax", quote(text)));
+            boolValue = *v;
+            break;
+        }
+        case FlagType::integer: {
+            auto v = parseFlagInt(text);
+            if (!v) return std::unexpected(v.error());
+            intValue = *v;
+            break;
+        }
+        case FlagType::text: textValue = std::string(text); break;
+        case FlagType::intList: {
+            std::vector<std::int64_t> parsed;
+            for (const auto& part : split(text, ',')) {
+                auto v = parseListInt(part);
+                if (!v) return std::unexpected(v.error());
+                parsed.push_back(*v);
+            }
+            if (!changed) intList.clear();
+            intList.insert(intList.end(), parsed.begin(), parsed.end());
+            break;
+        }
+        case FlagType::textList: {
+            std::vector<std::string> parsed;
+            if (!text.empty()) {
+                auto rec = readCsvRecord(text);
+                if (!rec) return std::unexpected(rec.error());
+                parsed = std::move(*rec);
+            }
+            if (!changed) textList.clear();
+            textList.insert(textList.end(), parsed.begin(), parsed.end());
+            break;
+        }
+    }
+    changed = true;
+    return {};
+}
+
+std::string Flag::typeWord() const {
+    switch (type) {
+        case FlagType::boolean: return "";
+        case FlagType::integer: return "int";
+        case FlagType::text: return "string";
+        case FlagType::intList: return "ints";
+        case FlagType::textList: return "strings";
+    }
+    return "";
+}
+
+bool Flag::defaultIsZero() const {
+    switch (type) {
+        case FlagType::boolean: return defaultText == "false";
+        case FlagType::integer: return defaultText == "0";
+        case FlagType::text: return defaultText.empty();
+        case FlagType::intList:
+        case FlagType::textList: return defaultText == "[]";
+    }
+    return true;
+}
+
+Flag& FlagSet::add(Flag flag) {
+    auto name = flag.name;
+    auto& slot = m_flags[name];
+    slot = std::make_unique<Flag>(std::move(flag));
+    return *slot;
+}
+
+Flag& FlagSet::addBool(std::string name, std::string shorthand, bool def, std::string usage) {
+    Flag f{.name = std::move(name), .shorthand = std::move(shorthand), .usage = std::move(usage), .type = FlagType::boolean};
+    f.boolValue = def;
+    f.defaultText = def ? "true" : "false";
+    return add(std::move(f));
+}
+
+Flag& FlagSet::addInt(std::string name, std::string shorthand, std::int64_t def, std::string usage) {
+    Flag f{.name = std::move(name), .shorthand = std::move(shorthand), .usage = std::move(usage), .type = FlagType::integer};
+    f.intValue = def;
+    f.defaultText = std::to_string(def);
+    return add(std::move(f));
+}
+
+Flag& FlagSet::addText(std::string name, std::string shorthand, std::string def, std::string usage) {
+    Flag f{.name = std::move(name), .shorthand = std::move(shorthand), .usage = std::move(usage), .type = FlagType::text};
+    f.textValue = def;
+    f.defaultText = std::move(def);
+    return add(std::move(f));
+}
+
+Flag& FlagSet::addIntList(std::string name, std::string shorthand, std::string usage) {
+    Flag f{.name = std::move(name), .shorthand = std::move(shorthand), .usage = std::move(usage), .type = FlagType::intList};
+    f.defaultText = "[]";
+    return add(std::move(f));
+}
+
+Flag& FlagSet::addTextList(std::string name, std::string shorthand, std::string usage) {
+    Flag f{.name = std::move(name), .shorthand = std::move(shorthand), .usage = std::move(usage), .type = FlagType::textList};
+    f.defaultText = "[]";
+    return add(std::move(f));
+}
+
+Flag* FlagSet::find(std::string_view name) {
+    auto it = m_flags.find(std::string(name));
+    return it == m_flags.end() ? nullptr : it->second.get();
+}
+
+const Flag* FlagSet::find(std::string_view name) const {
+    auto it = m_flags.find(std::string(name));
+    return it == m_flags.end() ? nullptr : it->second.get();
+}
+
+Flag* FlagSet::findShorthand(std::string_view shorthand) {
+    for (auto& [name, flag] : m_flags)
+        if (flag->shorthand == shorthand) return flag.get();
+    return nullptr;
+}
+
+std::vector<Flag*> FlagSet::sorted() const {
+    std::vector<Flag*> out;
+    for (const auto& [name, flag] : m_flags) out.push_back(flag.get());
+    return out;
+}
+
+}  // namespace zem::cli

@@ -1,0 +1,69 @@
+#pragma once
+// Flags of a command, parsed in the usual GNU style: --f=v, --f v, -f v, -fv, bool --b and
+// --b=false, list flags comma-split (text lists with CSV quoting) and appended on repeat.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace zem::cli {
+
+enum class FlagType { boolean, integer, text, intList, textList };
+
+// One flag: its declaration and its current value.
+struct Flag {
+    std::string name;
+    std::string shorthand;
+    std::string usage;
+    FlagType type = FlagType::text;
+    std::string deprecated;  // non-empty: hidden from help, notice when used
+    bool hidden = false;
+    bool required = false;
+    bool changed = false;
+
+    bool boolValue = false;
+    std::int64_t intValue = 0;
+    std::string textValue;
+    std::vector<std::int64_t> intList;
+    std::vector<std::string> textList;
+    std::string defaultText;  // default in its printed form, for help
+
+    // Sets the value from its command-line text; the error text is the parser's reason.
+    Result<void> set(std::string_view text);
+    // Returns the type word shown in help ("int", "string", "ints", "strings", or "" for bool).
+    std::string typeWord() const;
+    // Tells whether the default is the type's zero value (help then shows no default).
+    bool defaultIsZero() const;
+};
+
+// An ordered-by-name set of flags.
+class FlagSet {
+public:
+    Flag& addBool(std::string name, std::string shorthand, bool def, std::string usage);
+    Flag& addInt(std::string name, std::string shorthand, std::int64_t def, std::string usage);
+    Flag& addText(std::string name, std::string shorthand, std::string def, std::string usage);
+    Flag& addIntList(std::string name, std::string shorthand, std::string usage);
+    Flag& addTextList(std::string name, std::string shorthand, std::string usage);
+
+    Flag* find(std::string_view name);
+    const Flag* find(std::string_view name) const;
+    Flag* findShorthand(std::string_view shorthand);
+    // Returns the flags in ascending name order.
+    std::vector<Flag*> sorted() const;
+    bool empty() const { return m_flags.empty(); }
+
+private:
+    Flag& add(Flag flag);
+    std::map<std::string, std::unique_ptr<Flag>> m_flags;
+};
+
+// Quotes a text the way Go's %q does, for framework messages.
+std::string quote(std::string_view text);
+
+}  // namespace zem::cli

@@ -1,0 +1,109 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cmd/families.hpp"
+#include "cmd/ping.hpp"
+#include "config/store.hpp"
+#include "util/strings.hpp"
+
+namespace zem::cmd {
+namespace {
+
+void writeOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Reads one line from standard input, byte by byte so that nothing after the line break
+// is taken from the stream; the line must end with a line break.
+Result<std::string> readLine() {
+    std::string line;
+    while (true) {
+        char c;
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) return fail("EOF");
+        line += c;
+        if (c == '\n') return line;
+    }
+}
+
+// Switches terminal echo off while it lives, when standard input is a terminal.
+class EchoOff {
+public:
+    EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+        if (!m_active) return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    ~EchoOff() {
+        if (m_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+    bool active() const { return m_active; }
+
+private:
+    termios m_saved{};
+    bool m_active;
+};
+
+// Asks for a value on standard output and reads the answer, trimmed.
+std::string prompt(std::string_view question, bool secret) {
+    writeOut(question);
+    Result<std::string> line;
+    {
+        std::optional<EchoOff> echo;
+        if (secret) echo.emplace();
+        line = readLine();
+        if (echo && echo->active()) writeOut("\n");
+    }
+    if (!line) {
+        writeOut("\n");
+        fatal("error reading input: " + line.error().message);
+    }
+    return std::string(trim(*line));
+}
+
+void runLogin(cli::Command& cmd, const cli::Args&) {
+    std::string host = cmd.getString("host");
+    if (host.empty()) host = prompt("URL: ", false);
+    std::string token = cmd.getString("token");
+    if (token.empty()) token = prompt("Token: ", true);
+
+    auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
+    bool insecure = cmd.getBool("insecure");
+
+    auto& store = config::store();
+    store.set("host", url.str());
+    store.set("token", token);
+    store.set("insecure", insecure);
+
+    auto reply = valueOrFatal(ping(url, token), "Error pinging server. ");
+
+    if (auto written = store.write(); !written) {
+        if (written.error().kind != ErrorKind::notFound) fatal("can not write to config: " + written.error().message);
+        logLine("creating new config file");
+        valueOrFatal(store.writeAs("./.zem.yml"), "can not write to config: ");
+    }
+
+    auto text = valueOrFatal(encodePingOutput(reply), "Error constructing reply: ");
+    logLine("Logged in successfully");
+    writeOut(text + " \n");
+}
+
+}  // namespace
+
+void registerLoginCommand(cli::Command& root) {
+    auto& login = root.add("login", "Log into a Tarvello instance. The provided information will be stored in a config file.",
+                           runLogin);
+    login.flags().addText("host", "", "", "Tarvello instance hostname");
+    login.flags().addText("token", "t", "", "OAuth access token");
+    login.flags().addBool("insecure", "i", false, "Connect to the server without validating the certificate");
+}
+
+}  // namespace zem::cmd

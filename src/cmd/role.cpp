@@ -1,0 +1,21 @@
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "records/admin.hpp"
+
+namespace zem::cmd {
+namespace {
+
+void runRoleLs(cli::Command&, const cli::Args&) {
+    json::List<records::role> roles;
+    api::simpleGetRequest("api/role", {}, roles);
+}
+
+}  // namespace
+
+void registerRoleCommands(cli::Command& root) {
+    cli::Command& role = *root.child("role");
+    auto& ls = role.add("ls", "List all roles", runRoleLs);
+    ls.aliases = {"list"};
+}
+
+}  // namespace zem::cmd

@@ -1,0 +1,228 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <httplib.h>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace zem::e2e {
+namespace {
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+std::filesystem::path makeTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zem-e2e-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    return made;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (sameText(k, name)) return v;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (sameText(k, name)) return true;
+    return false;
+}
+
+std::string RecordedRequest::line() const { return method + " " + path + (query.empty() ? "" : "?" + query); }
+
+StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rec;
+        rec.method = req.method;
+        auto q = req.target.find('?');
+        rec.path = req.target.substr(0, q);
+        rec.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+        rec.body = req.body;
+        for (const auto& [k, v] : req.headers)
+            if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                rec.headers.emplace_back(k, v);
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(rec);
+        for (auto& e : m_stubs) {
+            if (e.stub.method != rec.method || e.stub.path != rec.path) continue;
+            if (e.stub.query && *e.stub.query != rec.query) continue;
+            if (e.uses > 0 && !e.stub.repeat) continue;
+            ++e.uses;
+            res.status = e.stub.status;
+            for (const auto& [k, v] : e.stub.headers) res.set_header(k, v);
+            std::string type = "application/json";
+            for (const auto& [k, v] : e.stub.headers)
+                if (sameText(k, "Content-Type")) type = v;
+            res.set_content(e.stub.body, type);
+            return;
+        }
+        m_unmatched.push_back(rec.line());
+        res.status = 599;
+        res.set_content("no stub for " + rec.line(), "text/plain");
+    };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->Put(".*", handler);
+    m_server->Patch(".*", handler);
+    m_server->Delete(".*", handler);
+    m_server->Options(".*", handler);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_server->wait_until_ready();
+}
+
+StubServer::~StubServer() {
+    m_server->stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+std::string StubServer::url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+void StubServer::add(Stub stub) {
+    std::lock_guard lock(m_mutex);
+    m_stubs.push_back({std::move(stub), 0});
+}
+
+void StubServer::reply(std::string method, std::string path, int status, std::string body,
+                       std::optional<std::string> query) {
+    add(Stub{std::move(method), std::move(path), std::move(query), status, std::move(body)});
+}
+
+std::vector<RecordedRequest> StubServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<std::string> StubServer::requestLines() const {
+    std::vector<std::string> out;
+    for (const auto& r : requests()) out.push_back(r.line());
+    return out;
+}
+
+void StubServer::verify() const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& line : m_unmatched) ADD_FAILURE() << "unmatched request: " << line;
+    for (const auto& e : m_stubs)
+        if (e.uses == 0)
+            ADD_FAILURE() << "stub never used: " << e.stub.method << " " << e.stub.path
+                          << (e.stub.query ? "?" + *e.stub.query : "");
+}
+
+Sandbox::Sandbox() : m_root(makeTempDir()), m_cwd(m_root / "work"), m_home(m_root / "home") {
+    std::filesystem::create_directories(m_cwd);
+    std::filesystem::create_directories(m_home);
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+}
+
+void Sandbox::writeFile(const std::filesystem::path& path, const std::string& content) const {
+    auto full = path.is_absolute() ? path : m_cwd / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+}
+
+std::string Sandbox::readFile(const std::filesystem::path& path) const {
+    auto full = path.is_absolute() ? path : m_cwd / path;
+    std::ifstream in(full, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Sandbox::configure(const StubServer& server, const std::string& token) const {
+    writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: " + token + "\n");
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& options) const {
+    std::string stdinPath = "/dev/null";
+    if (options.stdinKind == StdinKind::file) {
+        stdinPath = (m_root / "stdin.data").string();
+        std::ofstream(stdinPath, std::ios::binary) << options.stdinData;
+    }
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.stdinKind == StdinKind::pipe && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + m_home.string()};
+    for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string binary = zemBinary();
+    std::vector<std::string> argStrings = {binary};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(m_cwd.c_str()) != 0) _exit(127);
+        int in = inPipe[0] >= 0 ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
+        dup2(in, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
+            if (fd > 2) close(fd);
+        execve(binary.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (inPipe[0] >= 0) {
+        close(inPipe[0]);
+        std::size_t written = 0;
+        while (written < options.stdinData.size()) {
+            ssize_t n = write(inPipe[1], options.stdinData.data() + written, options.stdinData.size() - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        close(inPipe[1]);
+    }
+    RunResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string zemBinary() { return ZEM_BINARY; }
+
+}  // namespace zem::e2e

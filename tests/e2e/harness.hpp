@@ -1,0 +1,120 @@
+#pragma once
+// End-to-end harness: a stub Tarvello server with scripted replies and a record of every
+// request, and `runZem`, which runs the built binary in a fresh working folder and HOME.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace zem::e2e {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;   // raw, as sent
+    std::string query;  // raw, without "?"
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // Returns the value of header `name` (case-insensitive), or "" when absent.
+    std::string header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+    // "METHOD path?query", for messages and compact assertions.
+    std::string line() const;
+};
+
+struct Stub {
+    std::string method;
+    std::string path;
+    std::optional<std::string> query;  // exact raw query; absent matches any
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers = {};
+    bool repeat = false;  // answer every matching request, not only the first
+};
+
+class StubServer {
+public:
+    StubServer();
+    ~StubServer();
+    StubServer(const StubServer&) = delete;
+    StubServer& operator=(const StubServer&) = delete;
+
+    // Returns "http://127.0.0.1:<port>".
+    std::string url() const;
+    int port() const { return m_port; }
+
+    // Registers a reply; stubs are matched in registration order, each used once unless `repeat`.
+    void add(Stub stub);
+    void reply(std::string method, std::string path, int status, std::string body,
+               std::optional<std::string> query = std::nullopt);
+
+    std::vector<RecordedRequest> requests() const;
+    // Lines "METHOD path?query" of every request, in order.
+    std::vector<std::string> requestLines() const;
+    // Fails the current test for unmatched requests and for stubs never used.
+    void verify() const;
+
+private:
+    struct Entry {
+        Stub stub;
+        int uses = 0;
+    };
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_stubs;
+    std::vector<RecordedRequest> m_requests;
+    std::vector<std::string> m_unmatched;
+};
+
+enum class StdinKind { none, file, pipe, terminalLike };
+
+struct RunOptions {
+    std::string stdinData;
+    StdinKind stdinKind = StdinKind::none;  // none: /dev/null
+    std::map<std::string, std::string> env;  // added to PATH and HOME
+};
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A fresh working folder and HOME for one test, removed afterwards.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    const std::filesystem::path& cwd() const { return m_cwd; }
+    const std::filesystem::path& home() const { return m_home; }
+
+    // Writes a file relative to the working folder (or absolute).
+    void writeFile(const std::filesystem::path& path, const std::string& content) const;
+    std::string readFile(const std::filesystem::path& path) const;
+    // Writes ./.zem.yaml pointing at `server` with token "secret".
+    void configure(const StubServer& server, const std::string& token = "secret") const;
+
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
+
+private:
+    std::filesystem::path m_root;
+    std::filesystem::path m_cwd;
+    std::filesystem::path m_home;
+};
+
+// Returns the path of the built zem binary.
+std::string zemBinary();
+
+}  // namespace zem::e2e
