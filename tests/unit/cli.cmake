@@ -1,1 +1,1 @@
-# unit tests of src/cli (owned with the module)
+zem_unit_test(unit_cli SOURCES test_cli_command.cpp LIBS zem_cli)

@@ -1,0 +1,213 @@
+#include "cli/command.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace zem::cli {
+namespace {
+
+// Captures what a piece of code writes to stdout and stderr.
+struct Captured {
+    std::string out, err;
+};
+
+template <class F>
+Captured capture(F&& f) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    FILE* outFile = std::tmpfile();
+    FILE* errFile = std::tmpfile();
+    int savedOut = dup(1), savedErr = dup(2);
+    dup2(fileno(outFile), 1);
+    dup2(fileno(errFile), 2);
+    f();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    auto slurp = [](FILE* file) {
+        std::string text;
+        std::rewind(file);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+        std::fclose(file);
+        return text;
+    };
+    return {slurp(outFile), slurp(errFile)};
+}
+
+// A small tree: root (persistent --config) > thing (persistent --lang/-l) > do.
+struct Tree {
+    Command root;
+    Command* leaf = nullptr;
+    Args seen;
+    bool ran = false;
+
+    Tree() {
+        root.use = "app";
+        root.version = "1.0";
+        root.persistentFlags().addText("config", "", "", "Config file");
+        auto& thing = root.add("thing", "Things");
+        thing.persistentFlags().addText("lang", "l", "", "Language");
+        leaf = &thing.add("do [id]", "Do it", [this](Command&, const Args& a) { ran = true; seen = a; });
+        auto& f = leaf->flags();
+        f.addInt("id", "i", 0, "The id");
+        f.addText("name", "n", "", "The name");
+        f.addBool("all", "a", false, "All");
+        f.addBool("yes", "y", false, "Yes");
+        f.addIntList("ids", "", "Ids");
+        f.addTextList("states", "s", "States");
+        f.addInt("old", "", 0, "Old");
+        leaf->markDeprecated("old", "use --id instead");
+    }
+
+    std::optional<std::string> run(Args args) {
+        std::optional<std::string> result;
+        last = capture([&] { result = execute(root, args); });
+        return result;
+    }
+    Captured last;
+};
+
+TEST(Flags, ParseTheUsualForms) {
+    struct Case {
+        Args args;
+        std::int64_t id;
+        std::string name;
+        bool all;
+        bool yes;
+        Args positional;
+    };
+    const Case cases[] = {
+        {{"thing", "do", "--id=5"}, 5, "", false, false, {}},
+        {{"thing", "do", "--id", "5"}, 5, "", false, false, {}},
+        {{"thing", "do", "-i", "5"}, 5, "", false, false, {}},
+        {{"thing", "do", "-i5"}, 5, "", false, false, {}},
+        {{"thing", "do", "-i=5"}, 5, "", false, false, {}},
+        {{"thing", "do", "--id=0x1f"}, 31, "", false, false, {}},
+        {{"thing", "do", "--id=-3"}, -3, "", false, false, {}},
+        {{"thing", "do", "--name", "--all"}, 0, "--all", false, false, {}},
+        {{"thing", "do", "-ay", "x"}, 0, "", true, true, {"x"}},
+        {{"thing", "do", "--all=false", "--yes"}, 0, "", false, true, {}},
+        {{"thing", "do", "-an", "bob", "7"}, 0, "bob", true, false, {"7"}},
+        {{"--config", "c.yaml", "thing", "--id", "2", "do", "a"}, 2, "", false, false, {"a"}},
+        {{"thing", "do", "--", "--id=5", "-a"}, 0, "", false, false, {"--id=5", "-a"}},
+        {{"thing", "do", "-", "x"}, 0, "", false, false, {"-", "x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Tree t;
+        EXPECT_EQ(t.run(c.args), std::nullopt) << t.last.err;
+        EXPECT_TRUE(t.ran);
+        EXPECT_EQ(t.leaf->getInt("id"), c.id);
+        EXPECT_EQ(t.leaf->getString("name"), c.name);
+        EXPECT_EQ(t.leaf->getBool("all"), c.all);
+        EXPECT_EQ(t.leaf->getBool("yes"), c.yes);
+        EXPECT_EQ(t.seen, c.positional);
+    }
+}
+
+TEST(Flags, ListsSplitQuoteAndAppend) {
+    Tree t;
+    ASSERT_EQ(t.run({"thing", "do", "--ids=1,2", "--ids", "3", "-s", "\"in-progress\",\"a,b\"", "--states=c"}),
+              std::nullopt)
+        << t.last.err;
+    EXPECT_EQ(t.leaf->getIntList("ids"), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(t.leaf->getStringList("states"), (std::vector<std::string>{"in-progress", "a,b", "c"}));
+    EXPECT_TRUE(t.leaf->changed("ids"));
+    EXPECT_FALSE(t.leaf->changed("id"));
+}
+
+TEST(Flags, PersistentFlagsAreInherited) {
+    Tree t;
+    ASSERT_EQ(t.run({"thing", "do", "-l", "de", "--config=x"}), std::nullopt) << t.last.err;
+    EXPECT_EQ(t.leaf->getString("lang"), "de");
+    EXPECT_EQ(t.leaf->getString("config"), "x");
+}
+
+TEST(Flags, DeprecatedFlagWarnsBeforeTheHandlerAndIsHidden) {
+    Tree t;
+    ASSERT_EQ(t.run({"thing", "do", "--old=4"}), std::nullopt);
+    EXPECT_EQ(t.last.err, "Flag --old has been deprecated, use --id instead\n");
+    EXPECT_EQ(t.leaf->getInt("old"), 4);
+    EXPECT_EQ(t.leaf->helpText().find("--old"), std::string::npos);
+}
+
+TEST(Flags, BadValuesNameTheFlag) {
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"thing", "do", "-i", "x"},
+         "invalid argument \"x\" for \"-i, --id\" flag: strconv.ParseInt: parsing \"x\": invalid syntax"},
+        {{"thing", "do", "--id=99999999999999999999"},
+         "invalid argument \"99999999999999999999\" for \"-i, --id\" flag: strconv.ParseInt: parsing "
+         "\"99999999999999999999\": value out of range"},
+        {{"thing", "do", "--all=maybe"},
+         "invalid argument \"maybe\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
+        {{"thing", "do", "--ids="}, "invalid argument \"\" for \"--ids\" flag: strconv.Atoi: parsing \"\": invalid syntax"},
+        {{"thing", "do", "-s", "a\"b"},
+         "invalid argument \"a\\\"b\" for \"-s, --states\" flag: parse error on line 1, column 2: bare \" in "
+         "non-quoted-field"},
+        {{"thing", "do", "-i"}, "flag needs an argument: 'i' in -i"},
+        {{"thing", "do", "-ax"}, "unknown shorthand flag: 'x' in -ax"},
+        {{"thing", "do", "---x"}, "bad flag syntax: ---x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Tree t;
+        EXPECT_EQ(t.run(c.args), c.message);
+        EXPECT_FALSE(t.ran);
+        EXPECT_TRUE(t.last.err.starts_with("Error: " + c.message + "\nUsage:\n  app thing do [id] [flags]\n"))
+            << t.last.err;
+    }
+}
+
+TEST(Command, ArgumentRulesAndRequiredFlagsRunAfterTheInitialiser) {
+    Tree t;
+    std::vector<std::string> order;
+    t.root.addInitializer([&](Command&) { order.push_back("init"); });
+    t.leaf->args = maximumNArgs(1);
+    t.leaf->markRequired("name");
+    t.leaf->markRequired("ids");
+    EXPECT_EQ(t.run({"thing", "do", "1", "2"}), "accepts at most 1 arg(s), received 2");
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_EQ(t.run({"thing", "do", "1"}), "required flag(s) \"ids\", \"name\" not set");
+    EXPECT_EQ(t.run({"thing", "do", "--name=", "--ids=0"}), std::nullopt);
+    EXPECT_TRUE(t.ran);
+    EXPECT_EQ(order.size(), 3u);
+    EXPECT_EQ(exactArgs(1)(*t.leaf, {}), "accepts 1 arg(s), received 0");
+    EXPECT_EQ(noArgs()(*t.leaf, {"x"}), "unknown command \"x\" for \"app thing do\"");
+}
+
+TEST(Command, HelpAndVersionStopBeforeTheInitialiser) {
+    Tree t;
+    bool initialised = false;
+    t.root.addInitializer([&](Command&) { initialised = true; });
+    EXPECT_EQ(t.run({"thing", "do", "--help"}), std::nullopt);
+    EXPECT_TRUE(t.last.out.starts_with("Do it\n\nUsage:\n  app thing do [id] [flags]\n\nFlags:\n")) << t.last.out;
+    EXPECT_EQ(t.run({"-v"}), std::nullopt);
+    EXPECT_EQ(t.last.out, "app version 1.0\n");
+    EXPECT_EQ(t.run({"thing"}), std::nullopt);
+    EXPECT_TRUE(t.last.out.starts_with("Things\n\nUsage:\n  app thing [command]\n")) << t.last.out;
+    EXPECT_FALSE(t.ran);
+    EXPECT_FALSE(initialised);
+    EXPECT_EQ(t.run({"thing", "do", "--version"}), "unknown flag: --version");
+}
+
+TEST(Command, AliasesResolve) {
+    Tree t;
+    t.root.child("thing")->aliases = {"th"};
+    t.leaf->aliases = {"d"};
+    EXPECT_EQ(t.run({"th", "d", "9"}), std::nullopt);
+    EXPECT_EQ(t.seen, Args{"9"});
+}
+
+}  // namespace
+}  // namespace zem::cli
