@@ -3,22 +3,79 @@
 // over the configuration file, keys matched without regard to letter case.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/value.hpp"
 #include "util/error.hpp"
 
 namespace zem::config {
 
-class Store;
+class Store {
+ public:
+    // Looks up one environment variable; an unset variable gives std::nullopt.
+    using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+    Store();
+
+    // Returns the value as text: the in-run layer, then the environment ("ZEM_" and the key in
+    // upper case) when set and not empty, then the file. Empty when the key is unknown; a
+    // boolean or number from the file comes in its text form ("true", "8443").
+    std::string getString(std::string_view key) const;
+
+    // Returns the value as a boolean: booleans as they are, numbers true when not zero, texts
+    // true only for "1", "t", "T", "true", "TRUE" and "True".
+    bool getBool(std::string_view key) const;
+
+    // Sets a value in the in-run layer, above the environment and the file.
+    void set(std::string_view key, std::string value);
+    void set(std::string_view key, bool value);
+    // Keeps a text literal from binding to the boolean overload.
+    void set(std::string_view key, const char* value) { set(key, std::string(value)); }
+
+    // Writes every key known from the file and from in-run values, each with its resolved
+    // value, to the file in use, in that file's format. An existing file keeps its
+    // permissions; a new one is created readable and writable by its owner only. Fails with
+    // ErrorKind::notFound when no file is in use; nothing is written on any failure.
+    Result<void> write();
+
+    // Makes `path` the file in use, then writes as `write` does.
+    Result<void> writeAs(const std::filesystem::path& path);
+
+    const std::optional<std::filesystem::path>& fileInUse() const { return m_fileInUse; }
+
+    // Loads the file layer: `cfgFile` when not empty (relative to `cwd`), else the first
+    // ".zem.<ext>" in `cwd`, then in `home`. Read failures are silent and leave the file layer
+    // empty; a found file stays the file in use even when it cannot be read. Fails only when
+    // the search needs `home` and it is absent or empty.
+    Result<void> load(const std::string& cfgFile, const std::filesystem::path& cwd,
+                      const std::optional<std::filesystem::path>& home);
+
+    // Replaces the environment lookup, so that tests need not touch the real environment.
+    void setEnvironment(EnvLookup lookup);
+
+    // Forgets every value, the file in use and a replaced environment lookup.
+    void reset();
+
+ private:
+    std::optional<Value> resolve(std::string_view key) const;
+    void readFileLayer(const std::filesystem::path& path);
+
+    std::map<std::string, Value> m_inRun;
+    Map m_file;
+    std::optional<std::filesystem::path> m_fileInUse;
+    EnvLookup m_env;
+};
 
 // Returns the one store of the process.
 Store& store();
 
-// Loads the configuration as the root command's initialiser: `cfgFile` when not
-// empty, else the first ".zem.<ext>" in the working folder, then in `home`.
-// Read failures are silent; a found file is remembered as the file in use.
-void initConfig(const std::string& cfgFile);
+// Loads the configuration as the root command's initialiser does: the home folder from
+// $HOME (else the password database), the search in "." then the home folder, silent on
+// every read failure. Fails only when the home folder is needed and cannot be determined.
+Result<void> initConfig(const std::string& cfgFile);
 
 }  // namespace zem::config

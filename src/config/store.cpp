@@ -1,0 +1,235 @@
+#include "config/store.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "config/codec.hpp"
+#include "util/strings.hpp"
+
+namespace zem::config {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kEnvPrefix = "ZEM_";
+constexpr std::string_view kFileName = ".zem";
+
+std::optional<std::string> processEnv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string systemError(std::string_view operation, const fs::path& path, int error) {
+    return std::string(operation) + " " + path.string() + ": " + std::strerror(error);
+}
+
+Result<Format> formatOf(const fs::path& path) {
+    std::string name = path.filename().string();
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size())
+        return fail("config type could not be determined for " + path.string());
+    std::string extension = name.substr(dot + 1);
+    auto format = formatForExtension(extension);
+    if (!format) return fail("Unsupported Config Type \"" + extension + "\"");
+    return *format;
+}
+
+Result<void> writeAll(int fd, const std::string& content, const fs::path& path) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(systemError("write", path, errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Rewrites the file in place; used only where no sibling file can be created.
+Result<void> writeInPlace(const fs::path& path, const std::string& content) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(systemError("open", path, errno));
+    auto written = writeAll(fd, content, path);
+    if (::close(fd) != 0 && written) return fail(systemError("close", path, errno));
+    return written;
+}
+
+// Replaces the file as a whole through a sibling temporary file, so that a failure half
+// way leaves the old content intact; the mode of an existing file is carried over.
+Result<void> replaceFile(const fs::path& path, const std::string& content) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(path, ec)) {
+        // Writing through the link keeps it a link; a dangling one is written as it points.
+        fs::path resolved = fs::canonical(path, ec);
+        if (ec) return writeInPlace(path, content);
+        target = resolved;
+    }
+    struct stat info {};
+    bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return fail(path.string() + " is not a regular file");
+    mode_t mode = exists ? (info.st_mode & 07777) : 0600;
+
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content);
+        return fail(systemError("open", path, errno));
+    }
+    fs::path temporary = pattern;
+    auto cleanUp = [&](std::string message) -> Result<void> {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(std::move(message));
+    };
+    if (auto written = writeAll(fd, content, path); !written) return cleanUp(written.error().message);
+    if (::fchmod(fd, mode) != 0) return cleanUp(systemError("chmod", path, errno));
+    if (exists && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
+        // Keep the owner when allowed to; otherwise the group permissions still hold.
+        [[maybe_unused]] int ignored = ::fchown(fd, info.st_uid, info.st_gid);
+    }
+    if (::fsync(fd) != 0) return cleanUp(systemError("sync", path, errno));
+    if (::close(fd) != 0) {
+        ::unlink(temporary.c_str());
+        return fail(systemError("close", path, errno));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(systemError("rename", path, error));
+    }
+    return {};
+}
+
+}  // namespace
+
+Store::Store() : m_env(processEnv) {}
+
+std::optional<Value> Store::resolve(std::string_view key) const {
+    std::string lower = toLower(key);
+    if (auto it = m_inRun.find(lower); it != m_inRun.end()) return it->second;
+    if (m_env) {
+        if (auto env = m_env(std::string(kEnvPrefix) + upper(lower)); env && !env->empty()) return Value(*env);
+    }
+    if (const Value* value = lookup(m_file, lower)) return *value;
+    return std::nullopt;
+}
+
+std::string Store::getString(std::string_view key) const {
+    auto value = resolve(key);
+    return value ? textForm(*value) : std::string();
+}
+
+bool Store::getBool(std::string_view key) const {
+    auto value = resolve(key);
+    return value && boolForm(*value);
+}
+
+void Store::set(std::string_view key, std::string value) { m_inRun[toLower(key)] = Value(std::move(value)); }
+
+void Store::set(std::string_view key, bool value) { m_inRun[toLower(key)] = Value(value); }
+
+Result<void> Store::write() {
+    if (!m_fileInUse) return fail("no config file in use", ErrorKind::notFound);
+    auto format = formatOf(*m_fileInUse);
+    if (!format) return std::unexpected(format.error());
+
+    Map settings;
+    for (const auto& [key, value] : flatten(m_file, ".")) insertPath(settings, key, resolve(key).value_or(*value));
+    for (const auto& [key, value] : m_inRun) insertPath(settings, key, value);
+    auto text = encode(*format, settings);
+    if (!text) return std::unexpected(text.error());
+    return replaceFile(*m_fileInUse, *text);
+}
+
+Result<void> Store::writeAs(const fs::path& path) {
+    m_fileInUse = path;
+    return write();
+}
+
+void Store::readFileLayer(const fs::path& path) {
+    auto format = formatOf(path);
+    if (!format) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return;
+    auto map = decode(*format, content.str());
+    if (!map) return;
+    m_file = lowerCaseKeys(*map);
+}
+
+Result<void> Store::load(const std::string& cfgFile, const fs::path& cwd, const std::optional<fs::path>& home) {
+    m_file.clear();
+    m_fileInUse.reset();
+    if (!cfgFile.empty()) {
+        fs::path path(cfgFile);
+        if (path.is_relative() && !cwd.empty()) path = cwd / path;
+        m_fileInUse = path;
+        readFileLayer(path);
+        return {};
+    }
+    if (!home || home->empty()) return fail("$HOME is not defined");
+    for (const fs::path& folder : {cwd, *home}) {
+        for (std::string_view extension : kExtensions) {
+            fs::path candidate = folder / (std::string(kFileName) + "." + std::string(extension));
+            std::error_code ec;
+            auto status = fs::status(candidate, ec);
+            if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
+            m_fileInUse = candidate;
+            readFileLayer(candidate);
+            return {};
+        }
+    }
+    return {};
+}
+
+void Store::setEnvironment(EnvLookup lookup) { m_env = std::move(lookup); }
+
+void Store::reset() {
+    m_inRun.clear();
+    m_file.clear();
+    m_fileInUse.reset();
+    m_env = processEnv;
+}
+
+Store& store() {
+    static Store instance;
+    return instance;
+}
+
+Result<void> initConfig(const std::string& cfgFile) {
+    std::optional<fs::path> home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = fs::path(env);
+    } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir) {
+        home = fs::path(entry->pw_dir);
+    }
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) cwd = ".";
+    return store().load(cfgFile, cwd, home);
+}
+
+}  // namespace zem::config

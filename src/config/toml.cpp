@@ -1,0 +1,87 @@
+// TOML configuration files, read and written through toml++.
+
+#include <toml++/toml.h>
+
+#include <sstream>
+
+#include "config/codec.hpp"
+
+namespace zem::config {
+namespace {
+
+Value fromNode(const toml::node& node) {
+    if (const auto* table = node.as_table()) {
+        Map map;
+        for (const auto& [key, item] : *table) map[std::string(key.str())] = fromNode(item);
+        return map;
+    }
+    if (const auto* array = node.as_array()) {
+        List list;
+        for (const auto& item : *array) list.push_back(fromNode(item));
+        return list;
+    }
+    if (const auto* text = node.as_string()) return Value(text->get());
+    if (const auto* number = node.as_integer()) return Value(number->get());
+    if (const auto* real = node.as_floating_point()) return Value(real->get());
+    if (const auto* flag = node.as_boolean()) return Value(flag->get());
+    // Dates and times keep their TOML text form.
+    std::ostringstream text;
+    node.visit([&](const auto& leaf) { text << leaf; });
+    return Value(text.str());
+}
+
+void appendTo(toml::array& array, const Value& value);
+
+toml::table toTable(const Map& map) {
+    toml::table table;
+    for (const auto& [key, value] : map) {
+        if (value.isNull()) continue;  // TOML has no null
+        if (const std::string* text = value.text()) table.insert(key, *text);
+        else if (const bool* flag = std::get_if<bool>(&value.data)) table.insert(key, *flag);
+        else if (const auto* number = std::get_if<std::int64_t>(&value.data)) table.insert(key, *number);
+        else if (const double* real = std::get_if<double>(&value.data)) table.insert(key, *real);
+        else if (const Map* inner = value.map()) table.insert(key, toTable(*inner));
+        else if (const List* list = value.list()) {
+            toml::array array;
+            for (const Value& item : *list) appendTo(array, item);
+            table.insert(key, std::move(array));
+        }
+    }
+    return table;
+}
+
+void appendTo(toml::array& array, const Value& value) {
+    if (value.isNull()) return;
+    if (const std::string* text = value.text()) array.push_back(*text);
+    else if (const bool* flag = std::get_if<bool>(&value.data)) array.push_back(*flag);
+    else if (const auto* number = std::get_if<std::int64_t>(&value.data)) array.push_back(*number);
+    else if (const double* real = std::get_if<double>(&value.data)) array.push_back(*real);
+    else if (const Map* inner = value.map()) array.push_back(toTable(*inner));
+    else if (const List* list = value.list()) {
+        toml::array nested;
+        for (const Value& item : *list) appendTo(nested, item);
+        array.push_back(std::move(nested));
+    }
+}
+
+}  // namespace
+
+Result<Map> decodeToml(std::string_view text) {
+    try {
+        toml::table table = toml::parse(text);
+        return std::get<Map>(fromNode(table).data);
+    } catch (const toml::parse_error& error) {
+        return fail(std::string("invalid TOML: ") + std::string(error.description()));
+    }
+}
+
+Result<std::string> encodeToml(const Map& map) {
+    toml::table table = toTable(map);
+    std::ostringstream out;
+    out << toml::toml_formatter(table, toml::format_flags::allow_unicode_strings | toml::format_flags::indentation);
+    std::string text = out.str();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text;
+}
+
+}  // namespace zem::config

@@ -1,0 +1,241 @@
+#include "config/codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace zem::config {
+namespace {
+
+// Decodes and lower-cases the way the store does, failing the test on a decode error.
+Map mustDecode(Format format, std::string_view text) {
+    auto map = decode(format, text);
+    EXPECT_TRUE(map.has_value()) << (map ? "" : map.error().message);
+    return map ? lowerCaseKeys(*map) : Map{};
+}
+
+std::string textAt(const Map& map, std::string_view key) {
+    const Value* value = lookup(map, key);
+    return value ? textForm(*value) : "<missing>";
+}
+
+struct FormatCase {
+    const char* name;
+    Format format;
+};
+
+// clang-format off
+const FormatCase kFormats[] = {
+    {"json", Format::json}, {"toml", Format::toml}, {"yaml", Format::yaml}, {"properties", Format::properties},
+    {"hcl", Format::hcl},   {"dotenv", Format::dotenv}, {"ini", Format::ini},
+};
+// clang-format on
+
+TEST(ConfigCodec, ExtensionsMapToFormats) {
+    EXPECT_EQ(formatForExtension("yml"), Format::yaml);
+    EXPECT_EQ(formatForExtension("tfvars"), Format::hcl);
+    EXPECT_EQ(formatForExtension("env"), Format::dotenv);
+    EXPECT_EQ(formatForExtension("prop"), Format::properties);
+    EXPECT_EQ(formatForExtension("YAML"), std::nullopt);
+    EXPECT_EQ(formatForExtension("xml"), std::nullopt);
+    EXPECT_EQ(formatForExtension(""), std::nullopt);
+}
+
+TEST(ConfigCodec, WritesTheSimpleConfigurationInEachLayout) {
+    Map map{{"host", "https://server.example"}, {"insecure", true}, {"token", "abc"}};
+    struct Case {
+        Format format;
+        const char* want;
+    };
+    const Case cases[] = {
+        {Format::json, "{\n  \"host\": \"https://server.example\",\n  \"insecure\": true,\n  \"token\": \"abc\"\n}\n"},
+        {Format::toml, "host = \"https://server.example\"\ninsecure = true\ntoken = \"abc\"\n"},
+        {Format::yaml, "host: https://server.example\ninsecure: true\ntoken: abc\n"},
+        {Format::properties, "host = https://server.example\ninsecure = true\ntoken = abc\n"},
+        {Format::hcl, "host = \"https://server.example\"\ninsecure = true\ntoken = \"abc\"\n"},
+        {Format::dotenv, "HOST=https://server.example\nINSECURE=true\nTOKEN=abc\n"},
+        {Format::ini, "host = https://server.example\ninsecure = true\ntoken = abc\n"},
+    };
+    for (const auto& c : cases) {
+        auto text = encode(c.format, map);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, c.want);
+    }
+}
+
+TEST(ConfigCodec, AwkwardTextsSurviveARoundTripInEveryFormat) {
+    const std::string texts[] = {
+        "",        "a b",          " leading and trailing ", "x#y",        "x ;y",     "a=b:c",
+        "q\"uo'te", "back\\slash",  "$HOME and ${X}",         "two\nlines", "ünïcödé",  "true",
+        "8443",    "null",         "- dash",                 "key: value", "#comment", "[section]",
+        "`tick`",  "tab\there",
+    };
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            Map map{{"token", text}, {"server", Map{{"name", text}}}};
+            auto encoded = encode(f.format, map);
+            ASSERT_TRUE(encoded.has_value()) << encoded.error().message;
+            Map back = mustDecode(f.format, *encoded);
+            EXPECT_EQ(textAt(back, "token"), text) << *encoded;
+            EXPECT_EQ(textAt(back, "server.name"), text) << *encoded;
+        }
+    }
+}
+
+TEST(ConfigCodec, StructuredFormatsKeepTypesAndNesting) {
+    Map map{{"host", "h"},
+            {"port", 8443},
+            {"ratio", 0.5},
+            {"insecure", false},
+            {"list", List{Value("a"), Value(2), Value(true)}},
+            {"server", Map{{"inner", Map{{"deep", "x"}}}, {"port", 1}}}};
+    for (Format format : {Format::json, Format::toml, Format::yaml, Format::hcl}) {
+        auto encoded = encode(format, map);
+        ASSERT_TRUE(encoded.has_value());
+        EXPECT_EQ(mustDecode(format, *encoded), map) << *encoded;
+    }
+}
+
+TEST(ConfigCodec, LineFormatsNestDottedKeysAndSections) {
+    Map want{{"host", "h"}, {"server", Map{{"port", "1"}, {"tls", Map{{"on", "yes"}}}}}};
+    for (Format format : {Format::properties, Format::ini}) {
+        auto encoded = encode(format, want);
+        ASSERT_TRUE(encoded.has_value());
+        EXPECT_EQ(mustDecode(format, *encoded), want) << *encoded;
+    }
+    EXPECT_EQ(*encode(Format::ini, want), "host = h\n\n[server]\nport = 1\n\n[server.tls]\non = yes\n");
+}
+
+TEST(ConfigCodec, JsonReaderFollowsTheGrammar) {
+    Map map = mustDecode(Format::json,
+                         R"({"Host": "h\u00e9\ud83d\ude00", "n": -12, "f": 1.5e2, "b": false, "z": null,
+                             "o": {"a": [1, {"k": "v"}]}, "lone": "\ud800"})");
+    EXPECT_EQ(textAt(map, "host"), "h\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(lookup(map, "n")->data, Value(-12).data);
+    EXPECT_EQ(textAt(map, "f"), "150");
+    EXPECT_EQ(textAt(map, "b"), "false");
+    EXPECT_TRUE(lookup(map, "z")->isNull());
+    EXPECT_EQ(textAt(map, "lone"), "\xEF\xBF\xBD");
+    for (const char* bad : {"", "[]", "{", "{\"a\": 1,}", "{\"a\" 1}", "{\"a\": 01}", "{\"a\": tru}",
+                            "{\"a\": \"x\ny\"}", "{\"a\": 1} x", "{\"a\": \"\\q\"}", "{\"a\": 1e999}"}) {
+        EXPECT_FALSE(decode(Format::json, bad).has_value()) << bad;
+    }
+    std::string deep(100000, '[');
+    EXPECT_FALSE(decode(Format::json, "{\"a\": " + deep).has_value());
+}
+
+TEST(ConfigCodec, YamlReaderResolvesPlainScalarsOnly) {
+    Map map = mustDecode(Format::yaml,
+                         "a: true\nb: 'true'\nc: \"8443\"\nd: 8443\ne: 0x10\nf: 1.5\ng: ~\nh: yes\n"
+                         "i: !!str 12\nlist:\n  - x\n  - k: v\n");
+    EXPECT_EQ(lookup(map, "a")->data, Value(true).data);
+    EXPECT_EQ(lookup(map, "b")->data, Value("true").data);
+    EXPECT_EQ(lookup(map, "c")->data, Value("8443").data);
+    EXPECT_EQ(lookup(map, "d")->data, Value(8443).data);
+    EXPECT_EQ(lookup(map, "e")->data, Value(16).data);
+    EXPECT_EQ(lookup(map, "f")->data, Value(1.5).data);
+    EXPECT_TRUE(lookup(map, "g")->isNull());
+    EXPECT_EQ(lookup(map, "h")->data, Value("yes").data);
+    EXPECT_EQ(lookup(map, "i")->data, Value("12").data);
+    EXPECT_EQ(lookup(map, "list")->data, Value(List{Value("x"), Value(Map{{"k", "v"}})}).data);
+    EXPECT_EQ(mustDecode(Format::yaml, ""), Map{});
+
+    for (const char* bad : {"- a\n- b\n", "a: [1, 2\n", "just text", "a: b\n  c: d\n: x: y"})
+        EXPECT_FALSE(decode(Format::yaml, bad).has_value()) << bad;
+    // Aliases that multiply on every level must not expand without bound.
+    std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+    std::string previous = "a";
+    for (char name = 'b'; name <= 'k'; ++name) {
+        std::string current(1, name);
+        laughs += current + ": &" + current + " [";
+        for (int i = 0; i < 10; ++i) laughs += (i ? ", *" : "*") + previous;
+        laughs += "]\n";
+        previous = current;
+    }
+    EXPECT_FALSE(decode(Format::yaml, laughs).has_value());
+}
+
+TEST(ConfigCodec, PropertiesReaderKnowsSeparatorsEscapesAndContinuations) {
+    Map map = mustDecode(Format::properties,
+                         "# comment\n! also comment\n  host=h\ntoken : t \\\n   continued\n"
+                         "insecure true\nesc\\ aped\\:key = \\u00e9\\tx\nempty\n");
+    EXPECT_EQ(textAt(map, "host"), "h");
+    EXPECT_EQ(textAt(map, "token"), "t continued");
+    EXPECT_EQ(textAt(map, "insecure"), "true");
+    EXPECT_EQ(textAt(map, "esc aped:key"), "\xC3\xA9\tx");
+    EXPECT_EQ(textAt(map, "empty"), "");
+    EXPECT_FALSE(decode(Format::properties, "a = \\u12").has_value());
+}
+
+TEST(ConfigCodec, DotenvReaderTakesValuesLiterally) {
+    Map map = mustDecode(Format::dotenv,
+                         "# comment\nexport HOST=https://h\nTOKEN=\"a \\\"b\\\" $X\" # note\n"
+                         "INSECURE='t'\nPLAIN=some value # trailing\nMULTI=\"one\ntwo\"\nEMPTY=\n");
+    EXPECT_EQ(textAt(map, "host"), "https://h");
+    EXPECT_EQ(textAt(map, "token"), "a \"b\" $X");
+    EXPECT_EQ(textAt(map, "insecure"), "t");
+    EXPECT_EQ(textAt(map, "plain"), "some value");
+    EXPECT_EQ(textAt(map, "multi"), "one\ntwo");
+    EXPECT_EQ(textAt(map, "empty"), "");
+    for (const char* bad : {"NOEQUALS\n", "=x\n", "A=\"open\n", "A=\"x\" y\n"})
+        EXPECT_FALSE(decode(Format::dotenv, bad).has_value()) << bad;
+}
+
+TEST(ConfigCodec, IniReaderKnowsSectionsQuotesAndComments) {
+    Map map = mustDecode(Format::ini,
+                         "; comment\nhost = h ; note\n[DEFAULT]\ntoken: \"t;x\"\n[server]\nport=1\n"
+                         "[a.b]\nc = `v`\nlong = \"\"\"one\ntwo\"\"\"\n");
+    EXPECT_EQ(textAt(map, "host"), "h");
+    EXPECT_EQ(textAt(map, "token"), "t;x");
+    EXPECT_EQ(textAt(map, "server.port"), "1");
+    EXPECT_EQ(textAt(map, "a.b.c"), "v");
+    EXPECT_EQ(textAt(map, "a.b.long"), "one\ntwo");
+    for (const char* bad : {"[open\n", "novalue\n", " = x\n", "a = \"\"\"never closed\n"})
+        EXPECT_FALSE(decode(Format::ini, bad).has_value()) << bad;
+    EXPECT_FALSE(encode(Format::ini, Map{{"token", "`a'b\"#"}}).has_value());
+}
+
+TEST(ConfigCodec, HclReaderReadsAttributesAndBlocks) {
+    Map map = mustDecode(Format::hcl, R"(# comment
+host = "https://h" // note
+insecure = true
+port = 8443
+ratio = -0.5
+/* block
+   comment */
+list = ["a", 1,
+        true,]
+server "main" {
+  name = "x"
+}
+server "main" {
+  port = 2
+}
+obj = { a = 1, b = "two" }
+"quoted key" = "\u00e9"
+)");
+    EXPECT_EQ(textAt(map, "host"), "https://h");
+    EXPECT_EQ(lookup(map, "insecure")->data, Value(true).data);
+    EXPECT_EQ(lookup(map, "port")->data, Value(8443).data);
+    EXPECT_EQ(lookup(map, "ratio")->data, Value(-0.5).data);
+    EXPECT_EQ(lookup(map, "list")->data, Value(List{Value("a"), Value(1), Value(true)}).data);
+    EXPECT_EQ(textAt(map, "server.main.name"), "x");
+    EXPECT_EQ(textAt(map, "server.main.port"), "2");
+    EXPECT_EQ(textAt(map, "obj.b"), "two");
+    EXPECT_EQ(textAt(map, "quoted key"), "\xC3\xA9");
+    for (const char* bad : {"host = ", "host = \"open", "a = var.x", "a {", "}", "a = [1, 2", "a = 1x", "= 1"})
+        EXPECT_FALSE(decode(Format::hcl, bad).has_value()) << bad;
+}
+
+TEST(ConfigCodec, NumbersWithoutTextFormAreRefusedWhereTheFormatCannotHoldThem) {
+    Map map{{"x", std::numeric_limits<double>::infinity()}};
+    EXPECT_FALSE(encode(Format::json, map).has_value());
+    EXPECT_FALSE(encode(Format::hcl, map).has_value());
+    EXPECT_EQ(*encode(Format::yaml, map), "x: .inf\n");
+}
+
+}  // namespace
+}  // namespace zem::config

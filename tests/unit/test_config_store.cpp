@@ -1,0 +1,376 @@
+#include "config/store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace zem::config {
+namespace {
+namespace fs = std::filesystem;
+
+// Gives each test a fresh working folder and home folder under a temporary root, and an
+// environment of its own.
+class ConfigStore : public ::testing::Test {
+ protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zem-config-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_cwd = m_root / "work";
+        m_home = m_root / "home";
+        fs::create_directories(m_cwd);
+        fs::create_directories(m_home);
+        m_store.setEnvironment([this](const std::string& name) -> std::optional<std::string> {
+            auto it = m_env.find(name);
+            if (it == m_env.end()) return std::nullopt;
+            return it->second;
+        });
+    }
+
+    void TearDown() override { fs::remove_all(m_root); }
+
+    static void writeFile(const fs::path& path, const std::string& content) {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    static mode_t modeOf(const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    }
+
+    Result<void> load(const std::string& cfgFile = {}) { return m_store.load(cfgFile, m_cwd, m_home); }
+
+    // Loads a second, independent store from the same folders, as the next run would.
+    Store reloaded(const std::string& cfgFile = {}) {
+        Store fresh;
+        fresh.setEnvironment([](const std::string&) { return std::nullopt; });
+        EXPECT_TRUE(fresh.load(cfgFile, m_cwd, m_home).has_value());
+        return fresh;
+    }
+
+    fs::path m_root, m_cwd, m_home;
+    std::map<std::string, std::string> m_env;
+    Store m_store;
+};
+
+// The same settings in every supported file format.
+struct ExtensionCase {
+    const char* extension;
+    const char* content;
+};
+
+// clang-format off
+const ExtensionCase kExtensionCases[] = {
+    {"json",       "{\"host\": \"https://h.example\", \"token\": \"tok\", \"insecure\": true, \"keep\": 7}"},
+    {"toml",       "host = \"https://h.example\"\ntoken = \"tok\"\ninsecure = true\nkeep = 7\n"},
+    {"yaml",       "host: https://h.example\ntoken: tok\ninsecure: true\nkeep: 7\n"},
+    {"yml",        "host: https://h.example\ntoken: tok\ninsecure: true\nkeep: 7\n"},
+    {"properties", "host = https://h.example\ntoken = tok\ninsecure = true\nkeep = 7\n"},
+    {"props",      "host=https://h.example\ntoken=tok\ninsecure=true\nkeep=7\n"},
+    {"prop",       "host: https://h.example\ntoken: tok\ninsecure: true\nkeep: 7\n"},
+    {"hcl",        "host = \"https://h.example\"\ntoken = \"tok\"\ninsecure = true\nkeep = 7\n"},
+    {"tfvars",     "host = \"https://h.example\"\ntoken = \"tok\"\ninsecure = true\nkeep = 7\n"},
+    {"dotenv",     "HOST=https://h.example\nTOKEN=tok\nINSECURE=true\nKEEP=7\n"},
+    {"env",        "HOST=https://h.example\nTOKEN=tok\nINSECURE=true\nKEEP=7\n"},
+    {"ini",        "host = https://h.example\ntoken = tok\ninsecure = true\nkeep = 7\n"},
+};
+// clang-format on
+
+TEST_F(ConfigStore, ReadsEveryExtension) {
+    for (const auto& c : kExtensionCases) {
+        SCOPED_TRACE(c.extension);
+        fs::path file = m_cwd / (std::string(".zem.") + c.extension);
+        writeFile(file, c.content);
+        ASSERT_TRUE(load().has_value());
+        EXPECT_EQ(m_store.fileInUse(), file);
+        EXPECT_EQ(m_store.getString("host"), "https://h.example");
+        EXPECT_EQ(m_store.getString("token"), "tok");
+        EXPECT_TRUE(m_store.getBool("insecure"));
+        EXPECT_EQ(m_store.getString("keep"), "7");
+        fs::remove(file);
+    }
+}
+
+TEST_F(ConfigStore, WriteKeepsFileKeysAndFormatForEveryExtension) {
+    for (const auto& c : kExtensionCases) {
+        SCOPED_TRACE(c.extension);
+        fs::path file = m_cwd / (std::string(".zem.") + c.extension);
+        writeFile(file, c.content);
+        ASSERT_TRUE(load().has_value());
+        m_store.reset();
+        m_store.setEnvironment([](const std::string&) { return std::nullopt; });
+        ASSERT_TRUE(load().has_value());
+        m_store.set("host", "https://new.example");
+        m_store.set("token", "new token #1");
+        m_store.set("insecure", false);
+        ASSERT_TRUE(m_store.write().has_value());
+
+        Store next = reloaded();
+        EXPECT_EQ(next.fileInUse(), file);
+        EXPECT_EQ(next.getString("host"), "https://new.example") << readFile(file);
+        EXPECT_EQ(next.getString("token"), "new token #1") << readFile(file);
+        EXPECT_FALSE(next.getBool("insecure")) << readFile(file);
+        EXPECT_EQ(next.getString("keep"), "7") << readFile(file);
+        fs::remove(file);
+    }
+}
+
+TEST_F(ConfigStore, InRunBeatsEnvironmentBeatsFile) {
+    writeFile(m_cwd / ".zem.yaml", "host: file\ntoken: file-token\ninsecure: false\n");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.getString("host"), "file");
+
+    m_env["ZEM_HOST"] = "env";
+    m_env["ZEM_TOKEN"] = "";  // set but empty counts as unset
+    m_env["ZEM_INSECURE"] = "T";
+    EXPECT_EQ(m_store.getString("host"), "env");
+    EXPECT_EQ(m_store.getString("token"), "file-token");
+    EXPECT_TRUE(m_store.getBool("insecure"));
+
+    m_store.set("host", "in-run");
+    m_store.set("insecure", false);
+    EXPECT_EQ(m_store.getString("host"), "in-run");
+    EXPECT_FALSE(m_store.getBool("insecure"));
+    EXPECT_EQ(m_store.getString("unknown"), "");
+    EXPECT_FALSE(m_store.getBool("unknown"));
+}
+
+TEST_F(ConfigStore, KeysIgnoreLetterCase) {
+    writeFile(m_cwd / ".zem.json", R"({"Host": "h", "SERVER": {"Port": 8443}})");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.getString("HOST"), "h");
+    EXPECT_EQ(m_store.getString("server.port"), "8443");
+    m_env["ZEM_TOKEN"] = "from-env";
+    EXPECT_EQ(m_store.getString("Token"), "from-env");
+    m_store.set("InSecure", true);
+    EXPECT_TRUE(m_store.getBool("INSECURE"));
+    EXPECT_EQ(m_store.getString("insecure"), "true");
+}
+
+TEST_F(ConfigStore, TextLiteralIsSetAsText) {
+    m_store.set("token", "abc");
+    EXPECT_EQ(m_store.getString("token"), "abc");
+}
+
+TEST_F(ConfigStore, ReadsBooleansFromTextAndTypedValues) {
+    writeFile(m_cwd / ".zem.yaml", "a: true\nb: 'True'\nc: 1\nd: 0\ne: yes\nf: 'TRUE'\ng: tRUE\n");
+    ASSERT_TRUE(load().has_value());
+    const std::pair<const char*, bool> cases[] = {{"a", true}, {"b", true},  {"c", true}, {"d", false},
+                                                  {"e", false}, {"f", true}, {"g", false}};
+    for (const auto& [key, want] : cases) EXPECT_EQ(m_store.getBool(key), want) << key;
+    for (const char* text : {"1", "t", "T", "true", "TRUE", "True"}) {
+        m_env["ZEM_INSECURE"] = text;
+        EXPECT_TRUE(m_store.getBool("insecure")) << text;
+    }
+    for (const char* text : {"0", "yes", "on", "tRue", "2"}) {
+        m_env["ZEM_INSECURE"] = text;
+        EXPECT_FALSE(m_store.getBool("insecure")) << text;
+    }
+}
+
+TEST_F(ConfigStore, SearchesExtensionsInOrderAndWorkingFolderFirst) {
+    writeFile(m_cwd / ".zem.yaml", "host: yaml\n");
+    writeFile(m_cwd / ".zem.json", R"({"host": "json"})");
+    writeFile(m_home / ".zem.json", R"({"host": "home"})");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.getString("host"), "json");
+
+    fs::remove(m_cwd / ".zem.json");
+    fs::remove(m_cwd / ".zem.yaml");
+    writeFile(m_cwd / ".zem.ini", "host = ini\n");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.getString("host"), "ini");
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / ".zem.ini");
+
+    fs::remove(m_cwd / ".zem.ini");
+    fs::create_directory(m_cwd / ".zem.toml");  // a folder of that name is no file
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.getString("host"), "home");
+    EXPECT_EQ(m_store.fileInUse(), m_home / ".zem.json");
+
+    fs::remove(m_home / ".zem.json");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.fileInUse(), std::nullopt);
+    EXPECT_EQ(m_store.getString("host"), "");
+}
+
+TEST_F(ConfigStore, ExplicitFileWinsEvenWhenMissingOrBroken) {
+    writeFile(m_cwd / ".zem.json", R"({"host": "searched"})");
+    ASSERT_TRUE(load("missing.yaml").has_value());
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / "missing.yaml");
+    EXPECT_EQ(m_store.getString("host"), "");
+
+    writeFile(m_root / "other.toml", "host = \"explicit\"\n");
+    ASSERT_TRUE(load((m_root / "other.toml").string()).has_value());
+    EXPECT_EQ(m_store.getString("host"), "explicit");
+
+    writeFile(m_root / "broken.json", "{\"host\": ");
+    ASSERT_TRUE(load((m_root / "broken.json").string()).has_value());
+    EXPECT_EQ(m_store.fileInUse(), m_root / "broken.json");
+    EXPECT_EQ(m_store.getString("host"), "");
+
+    ASSERT_TRUE(load("settings.cfg").has_value());
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / "settings.cfg");
+}
+
+TEST_F(ConfigStore, InvalidFoundFileIsIgnoredButStaysInUse) {
+    writeFile(m_cwd / ".zem.yaml", "host: [unclosed\n");
+    writeFile(m_home / ".zem.json", R"({"host": "home"})");
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / ".zem.yaml");
+    EXPECT_EQ(m_store.getString("host"), "");
+
+    fs::permissions(m_cwd / ".zem.yaml", fs::perms::none);
+    ASSERT_TRUE(load().has_value());  // unreadable: silent as well
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / ".zem.yaml");
+}
+
+TEST_F(ConfigStore, HomeIsNeededOnlyForTheSearch) {
+    auto missing = m_store.load("", m_cwd, std::nullopt);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_FALSE(missing.error().message.empty());
+    EXPECT_FALSE(m_store.load("", m_cwd, fs::path()).has_value());
+    EXPECT_TRUE(m_store.load("x.yaml", m_cwd, std::nullopt).has_value());
+}
+
+TEST_F(ConfigStore, WriteWithoutFileInUseIsNotFound) {
+    ASSERT_TRUE(load().has_value());
+    m_store.set("host", "h");
+    auto written = m_store.write();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, ErrorKind::notFound);
+    EXPECT_TRUE(fs::is_empty(m_cwd));
+    EXPECT_TRUE(fs::is_empty(m_home));
+}
+
+TEST_F(ConfigStore, WriteAsCreatesAnOwnerOnlyYamlFile) {
+    ::umask(022);
+    ASSERT_TRUE(load().has_value());
+    m_store.set("host", "https://server.example");
+    m_store.set("token", "abc");
+    m_store.set("insecure", true);
+    fs::path file = m_cwd / ".zem.yml";
+    ASSERT_TRUE(m_store.writeAs(file).has_value());
+    EXPECT_EQ(m_store.fileInUse(), file);
+    EXPECT_EQ(readFile(file), "host: https://server.example\ninsecure: true\ntoken: abc\n");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_cwd), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigStore, MissingExplicitFileIsCreatedOnWrite) {
+    ASSERT_TRUE(load("missing.json").has_value());
+    m_store.set("host", "h");
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_EQ(readFile(m_cwd / "missing.json"), "{\n  \"host\": \"h\"\n}\n");
+    EXPECT_EQ(modeOf(m_cwd / "missing.json"), 0600u);
+}
+
+TEST_F(ConfigStore, RewriteKeepsPermissionsAndNesting) {
+    fs::path file = m_home / ".zem.yaml";
+    writeFile(file, "host: old\nserver:\n    port: 8443\n    name: 'true'\n");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(load().has_value());
+    m_store.set("host", "new");
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_EQ(readFile(file), "host: new\nserver:\n    name: \"true\"\n    port: 8443\n");
+    EXPECT_EQ(modeOf(file), 0640u);
+}
+
+TEST_F(ConfigStore, WriteGoesThroughASymbolicLink) {
+    fs::path target = m_root / "real.json";
+    writeFile(target, R"({"host": "old"})");
+    fs::create_symlink(target, m_home / ".zem.json");
+    ASSERT_TRUE(load().has_value());
+    m_store.set("host", "new");
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_TRUE(fs::is_symlink(m_home / ".zem.json"));
+    EXPECT_EQ(readFile(target), "{\n  \"host\": \"new\"\n}\n");
+}
+
+TEST_F(ConfigStore, WrittenValuesAreTheResolvedOnes) {
+    writeFile(m_cwd / ".zem.json", R"({"host": "file", "token": "file"})");
+    ASSERT_TRUE(load().has_value());
+    m_env["ZEM_TOKEN"] = "env";
+    m_store.set("insecure", true);
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_EQ(readFile(m_cwd / ".zem.json"),
+              "{\n  \"host\": \"file\",\n  \"insecure\": true,\n  \"token\": \"env\"\n}\n");
+}
+
+TEST_F(ConfigStore, UnsupportedFileTypeIsRefusedWithoutWriting) {
+    struct Case {
+        const char* name;
+        const char* wantInMessage;
+    };
+    const Case cases[] = {{"settings.xml", "Unsupported Config Type \"xml\""},
+                          {"settings", "config type could not be determined"},
+                          {"settings.YAML", "Unsupported Config Type \"YAML\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(c.name).has_value());
+        m_store.set("host", "h");
+        auto written = m_store.write();
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, ErrorKind::generic);
+        EXPECT_NE(written.error().message.find(c.wantInMessage), std::string::npos) << written.error().message;
+        EXPECT_FALSE(fs::exists(m_cwd / c.name));
+    }
+    writeFile(m_cwd / "keep.xml", "<x/>");
+    ASSERT_TRUE(load("keep.xml").has_value());
+    EXPECT_FALSE(m_store.write().has_value());
+    EXPECT_EQ(readFile(m_cwd / "keep.xml"), "<x/>");
+}
+
+TEST_F(ConfigStore, UnwritableValueLeavesTheFileUnchanged) {
+    fs::path file = m_cwd / ".zem.ini";
+    writeFile(file, "host = h\n");
+    ASSERT_TRUE(load().has_value());
+    m_store.set("token", "`a'b\"#");
+    EXPECT_FALSE(m_store.write().has_value());
+    EXPECT_EQ(readFile(file), "host = h\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_cwd), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigStore, WriteIntoAMissingFolderFails) {
+    ASSERT_TRUE(load((m_root / "no-such-folder" / "c.yaml").string()).has_value());
+    m_store.set("host", "h");
+    auto written = m_store.write();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, ErrorKind::generic);
+}
+
+TEST_F(ConfigStore, InitConfigUsesTheProcessFolders) {
+    fs::path savedCwd = fs::current_path();
+    const char* savedHome = std::getenv("HOME");
+    std::string homeCopy = savedHome ? savedHome : "";
+    writeFile(m_home / ".zem.toml", "host = \"home\"\n");
+    fs::current_path(m_cwd);
+    ::setenv("HOME", m_home.c_str(), 1);
+    store().reset();
+    store().setEnvironment([](const std::string&) { return std::nullopt; });
+    auto loaded = initConfig("");
+    fs::current_path(savedCwd);
+    if (savedHome) ::setenv("HOME", homeCopy.c_str(), 1);
+    else ::unsetenv("HOME");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(store().getString("host"), "home");
+    EXPECT_EQ(fs::canonical(*store().fileInUse()), fs::canonical(m_home / ".zem.toml"));
+    store().reset();
+}
+
+}  // namespace
+}  // namespace zem::config
