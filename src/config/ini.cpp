@@ -42,6 +42,7 @@ Result<std::string> quoteValue(std::string_view key, const std::string& value) {
 }
 
 Result<std::string> quoteKey(const std::string& key) {
+    if (key.empty()) return fail("an empty key cannot be written as INI");
     bool plain = !key.empty() && trim(key).size() == key.size() && key.find_first_of("=:[]#;") == std::string::npos &&
                  kQuotes.find(key.front()) == std::string_view::npos;
     if (plain) return key;

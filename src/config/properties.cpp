@@ -125,7 +125,6 @@ Result<Map> decodeProperties(std::string_view text) {
         if (!key) return std::unexpected(key.error());
         auto value = unescape(std::string_view(logical).substr(i));
         if (!value) return std::unexpected(value.error());
-        if (key->empty()) return fail("invalid properties: empty key on line " + std::to_string(n + 1));
         insertPath(map, *key, Value(std::move(*value)));
     }
     return map;

@@ -170,6 +170,9 @@ Result<void> Store::writeAs(const fs::path& path) {
 void Store::readFileLayer(const fs::path& path) {
     auto format = formatOf(path);
     if (!format) return;
+    // Only plain files are read: a pipe or device under the name would block or never end.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::ostringstream content;

@@ -196,6 +196,7 @@ TEST(ConfigCodec, IniReaderKnowsSectionsQuotesAndComments) {
     for (const char* bad : {"[open\n", "novalue\n", " = x\n", "a = \"\"\"never closed\n"})
         EXPECT_FALSE(decode(Format::ini, bad).has_value()) << bad;
     EXPECT_FALSE(encode(Format::ini, Map{{"token", "`a'b\"#"}}).has_value());
+    EXPECT_FALSE(encode(Format::ini, Map{{"s", Map{{"", "x"}}}}).has_value());
 }
 
 TEST(ConfigCodec, HclReaderReadsAttributesAndBlocks) {

@@ -237,6 +237,13 @@ TEST_F(ConfigStore, InvalidFoundFileIsIgnoredButStaysInUse) {
     fs::permissions(m_cwd / ".zem.yaml", fs::perms::none);
     ASSERT_TRUE(load().has_value());  // unreadable: silent as well
     EXPECT_EQ(m_store.fileInUse(), m_cwd / ".zem.yaml");
+
+    // A pipe under the name must not block the start.
+    fs::remove(m_cwd / ".zem.yaml");
+    ASSERT_EQ(::mkfifo((m_cwd / ".zem.json").c_str(), 0600), 0);
+    ASSERT_TRUE(load().has_value());
+    EXPECT_EQ(m_store.fileInUse(), m_cwd / ".zem.json");
+    EXPECT_EQ(m_store.getString("host"), "");
 }
 
 TEST_F(ConfigStore, HomeIsNeededOnlyForTheSearch) {
