@@ -1,0 +1,67 @@
+#include "http/request.hpp"
+
+#include "config/store.hpp"
+
+namespace zem::http {
+
+Result<Connection> loadConfig() {
+    auto& store = config::store();
+    std::string host = store.getString("host");
+    std::string token = store.getString("token");
+    if (host.empty() || token.empty())
+        return fail("Not configured. Provide a host and a token or configure zem with `zem login`");
+    auto url = parseURL(host);
+    if (!url) return fail("Error parsing Tarvello host: " + url.error().message);
+    return Connection{std::move(*url), std::move(token)};
+}
+
+std::vector<Header> authAndUserAgentHeaders(std::string_view token) {
+    return {Header{"Authorization", "Bearer " + std::string(token)},
+            Header{"User-Agent", std::string(kUserAgent)}};
+}
+
+Result<Response> doRequestB(Client& client, const Url& serverURL, std::string_view method,
+                            std::string_view token, const std::optional<std::string>& body) {
+    Request request;
+    request.method = std::string(method);
+    request.url = serverURL.str();
+    request.headers = authAndUserAgentHeaders(token);
+    request.headers.push_back(Header{"Content-Type", "application/json"});
+    request.body = body;
+    auto response = client.send(request);
+    if (!response) return response;
+    if (auto status = checkRespCode(*response); !status)
+        return fail(status.error().message + "\nRequest url: " + request.url);
+    return response;
+}
+
+Result<void> checkRespCode(const Response& resp) {
+    switch (resp.status) {
+        case 200:
+        case 201:
+        case 204:
+            return {};
+        case 401:
+            return fail("Not authenticated. Maybe token expired or got revoked?");
+        case 403:
+            return fail("No permissions for this request. Original error: " + resp.body);
+        case 404:
+            return fail("Requested resource not found. Original error: " + resp.body);
+        default:
+            return fail("The server returned the following error: " + resp.body);
+    }
+}
+
+Result<void> updateHostConfig(const std::string& newHost) {
+    auto& store = config::store();
+    store.set("host", newHost);
+    auto written = store.write();
+    if (written) return {};
+    if (written.error().kind == ErrorKind::notFound) {
+        logLine("No config file found. Please update your config with new URL to avoid future redirects");
+        return {};
+    }
+    return written;
+}
+
+}  // namespace zem::http

@@ -1,0 +1,149 @@
+#include "http/transfer.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "http/mime.hpp"
+#include "http/request.hpp"
+#include "http/text.hpp"
+
+namespace zem::http {
+namespace {
+
+// Reads the whole file; an open failure and a read failure are told apart because the
+// user sees different messages for them.
+struct FileRead {
+    bool opened = false;
+    std::string error;
+    std::string content;
+};
+
+FileRead readWholeFile(const std::string& path) {
+    FileRead result;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = fileErrorText("open", path, errno);
+        return result;
+    }
+    result.opened = true;
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.error = fileErrorText("read", path, errno);
+            break;
+        }
+        if (n == 0) break;
+        result.content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+std::string escapeQuotes(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Writes `data` to `path`, created or truncated; removes the file again when writing
+// fails, so no partly written download stays behind.
+Result<void> writeWholeFile(const std::string& path, std::string_view data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(fileErrorText("open", path, errno));
+    std::size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return fail(fileErrorText("write", path, error));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(path.c_str());
+        return fail(fileErrorText("close", path, error));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string randomBoundary() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device device;
+    std::string boundary;
+    for (int i = 0; i < 30; ++i) {
+        auto byte = static_cast<unsigned>(device()) & 0xffu;
+        boundary += kHex[byte >> 4];
+        boundary += kHex[byte & 0xf];
+    }
+    return boundary;
+}
+
+std::string multipartBody(std::string_view boundary, std::string_view filePath, std::string_view content) {
+    std::string body;
+    body.reserve(content.size() + filePath.size() + 2 * boundary.size() + 160);
+    body += "--";
+    body += boundary;
+    body += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
+    body += escapeQuotes(filePath);
+    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    body += content;
+    body += "\r\n--";
+    body += boundary;
+    body += "--\r\n";
+    return body;
+}
+
+Result<Response> uploadFile(std::string_view urlPath, std::string_view method, const Values& values,
+                            const std::string& filePath, Client& client) {
+    auto connection = loadConfig();
+    if (!connection) return std::unexpected(connection.error());
+    Url url = connection->url;
+    url.path = std::string(urlPath);
+    url.rawQuery = encodeQuery(values);
+
+    auto file = readWholeFile(filePath);
+    if (!file.opened) return fail("error reading file: " + file.error);
+    if (!file.error.empty()) return fail("error reading file into form: " + file.error);
+
+    const std::string boundary = randomBoundary();
+    Request request;
+    request.method = std::string(method);
+    request.url = url.str();
+    request.headers = authAndUserAgentHeaders(connection->token);
+    request.headers.push_back(Header{"Content-Type", "multipart/form-data; boundary=" + boundary});
+    request.body = multipartBody(boundary, filePath, file.content);
+
+    auto response = client.send(request);
+    if (!response) return response;
+    if (auto status = checkRespCode(*response); !status)
+        return fail(status.error().message + "\nRequest url: " + request.url);
+    return response;
+}
+
+Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token) {
+    Request request;
+    request.method = "GET";
+    request.url = serverURL.str();
+    request.headers = authAndUserAgentHeaders(token);
+    auto response = client.send(request);
+    if (!response) return std::unexpected(response.error());
+    if (auto status = checkRespCode(*response); !status)
+        return fail(status.error().message + "\nRequest url: " + request.url);
+    return writeWholeFile(downloadTarget(filepath, response->body), response->body);
+}
+
+}  // namespace zem::http

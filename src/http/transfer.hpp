@@ -1,0 +1,30 @@
+#pragma once
+// File upload (one-file multipart form) and typed file download.
+
+#include <string>
+#include <string_view>
+
+#include "http/client.hpp"
+#include "http/url.hpp"
+#include "util/error.hpp"
+
+namespace zem::http {
+
+// Returns a fresh random multipart boundary.
+std::string randomBoundary();
+
+// Builds the multipart/form-data body with the one part "file" holding `content`;
+// `filePath` is named as the caller typed it, with `\` and `"` escaped.
+std::string multipartBody(std::string_view boundary, std::string_view filePath, std::string_view content);
+
+// Uploads the file at `filePath` to `urlPath` on the configured host with `method`
+// (POST or PUT), `values` as query; the caller decodes the returned reply.
+Result<Response> uploadFile(std::string_view urlPath, std::string_view method, const Values& values,
+                            const std::string& filePath, Client& client);
+
+// Downloads `serverURL` into `filepath` (extended by the sniffed type's extension when
+// it lacks a fitting one). The status is checked before the file is touched, so a
+// failed request leaves no file behind.
+Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token);
+
+}  // namespace zem::http

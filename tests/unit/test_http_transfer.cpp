@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/store.hpp"
+#include "http/request.hpp"
+#include "http/transfer.hpp"
+#include "test_http_stub.hpp"
+
+namespace zem::http {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StubServer;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Gives each test a fresh folder and a store pointing at the stub.
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config::store().reset();
+        config::store().setEnvironment([](const std::string&) { return std::optional<std::string>(); });
+        m_dir = fs::temp_directory_path() / ("zem-http-transfer-" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        fs::remove_all(m_dir);
+        config::store().reset();
+    }
+
+    void configure(const StubServer& server) {
+        config::store().set("host", server.url());
+        config::store().set("token", "tok");
+    }
+
+    std::vector<fs::path> files() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(m_dir)) out.push_back(entry.path().filename());
+        return out;
+    }
+
+    testing::NoProxyEnv m_env;
+    fs::path m_dir;
+};
+
+TEST(MultipartBody, HasOneFilePartWithThePathAsTyped) {
+    std::string content("a\r\n--B\0z", 8);
+    EXPECT_EQ(multipartBody("B", "./img/a\"b\\c.png", content),
+              "--B\r\n"
+              "Content-Disposition: form-data; name=\"file\"; filename=\"./img/a\\\"b\\\\c.png\"\r\n"
+              "Content-Type: application/octet-stream\r\n"
+              "\r\n" +
+                  content +
+                  "\r\n"
+                  "--B--\r\n");
+    EXPECT_EQ(multipartBody("xyz", "empty.txt", ""),
+              "--xyz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"empty.txt\"\r\n"
+              "Content-Type: application/octet-stream\r\n\r\n\r\n--xyz--\r\n");
+}
+
+TEST(RandomBoundary, IsFreshHexEachTime) {
+    auto a = randomBoundary();
+    auto b = randomBoundary();
+    EXPECT_EQ(a.size(), 60u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(a, b);
+}
+
+TEST_F(TransferTest, UploadSendsTheFileAsMultipartWithQuery) {
+    testing::RawCapture server("HTTP/1.1 201 Created\r\nContent-Length: 8\r\nConnection: close\r\n\r\n{\"id\":5}");
+    config::store().set("host", server.url());
+    config::store().set("token", "tok");
+    std::string content("\x89PNG\r\n\x1A\n\0binary", 16);
+    writeFile(m_dir / "a.png", content);
+    auto path = (m_dir / "a.png").string();
+    Client client(ClientSettings{});
+    auto resp = uploadFile("api/global-image", "POST", {{"lang", {"de"}}}, path, client);
+    ASSERT_TRUE(resp.has_value()) << resp.error().message;
+    EXPECT_EQ(resp->status, 201);
+    EXPECT_EQ(resp->body, "{\"id\":5}");
+
+    std::string head = server.head();
+    EXPECT_TRUE(head.starts_with("POST /api/global-image?lang=de HTTP/1.1\r\n")) << head;
+    EXPECT_NE(head.find("\r\nAuthorization: Bearer tok\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nUser-Agent: zem/0.43.0\r\n"), std::string::npos) << head;
+    const std::string marker = "\r\nContent-Type: multipart/form-data; boundary=";
+    auto at = head.find(marker);
+    ASSERT_NE(at, std::string::npos) << head;
+    auto boundary = head.substr(at + marker.size(), head.find("\r\n", at + marker.size()) - at - marker.size());
+    EXPECT_EQ(boundary.size(), 60u);
+    EXPECT_EQ(server.body(), multipartBody(boundary, path, content));
+}
+
+TEST_F(TransferTest, UploadWithPutAndNoQuery) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    configure(server);
+    writeFile(m_dir / "b.pdf", "%PDF-");
+    Client client(ClientSettings{});
+    auto resp = uploadFile("api/global-pdf/5/original", "PUT", {}, (m_dir / "b.pdf").string(), client);
+    ASSERT_TRUE(resp.has_value()) << resp.error().message;
+    auto seen = server.requests().at(0);
+    EXPECT_EQ(seen.method, "PUT");
+    EXPECT_EQ(seen.target, "/api/global-pdf/5/original");
+    ASSERT_EQ(seen.files.count("file"), 1u);
+    EXPECT_EQ(seen.files.find("file")->second.filename, (m_dir / "b.pdf").string());
+    EXPECT_EQ(seen.files.find("file")->second.content_type, "application/octet-stream");
+    EXPECT_EQ(seen.files.find("file")->second.content, "%PDF-");
+}
+
+TEST_F(TransferTest, UploadFailuresAreWorded) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) {
+        res.status = 403;
+        res.set_content("denied", "text/plain");
+    });
+    Client client(ClientSettings{});
+
+    auto notConfigured = uploadFile("api/global-image", "POST", {}, (m_dir / "x").string(), client);
+    ASSERT_FALSE(notConfigured.has_value());
+    EXPECT_EQ(notConfigured.error().message,
+              "Not configured. Provide a host and a token or configure zem with `zem login`");
+
+    configure(server);
+    auto missing = (m_dir / "missing.png").string();
+    auto noFile = uploadFile("api/global-image", "POST", {}, missing, client);
+    ASSERT_FALSE(noFile.has_value());
+    EXPECT_EQ(noFile.error().message, "error reading file: open " + missing + ": no such file or directory");
+
+    auto folder = uploadFile("api/global-image", "POST", {}, m_dir.string(), client);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_EQ(folder.error().message, "error reading file into form: read " + m_dir.string() + ": is a directory");
+    EXPECT_TRUE(server.requests().empty());
+
+    writeFile(m_dir / "c.png", "img");
+    auto refused = uploadFile("api/global-image", "POST", {{"lang", {"en"}}}, (m_dir / "c.png").string(), client);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "No permissions for this request. Original error: denied\nRequest url: " +
+                                           server.url() + "/api/global-image?lang=en");
+}
+
+TEST_F(TransferTest, DownloadFailureCreatesNoFile) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("gone", "text/plain");
+    });
+    Client client(ClientSettings{});
+    Url url{"http", "127.0.0.1:" + std::to_string(server.port()), "api/progress/1/report/2", ""};
+    auto result = downloadFile((m_dir / "report").string(), client, url, "tok");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "Requested resource not found. Original error: gone\nRequest url: " + url.str());
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(TransferTest, DownloadOverwritesAndExtendsThePath) {
+    const std::string pdf = "%PDF-1.4\nshort";
+    StubServer server([&pdf](const httplib::Request&, httplib::Response& res) { res.set_content(pdf, "application/pdf"); });
+    Client client(ClientSettings{});
+    Url url{"http", "127.0.0.1:" + std::to_string(server.port()), "api/report", "lang=de"};
+
+    writeFile(m_dir / "old.pdf", std::string(4096, 'x'));
+    ASSERT_TRUE(downloadFile((m_dir / "old.pdf").string(), client, url, "tok").has_value());
+    EXPECT_EQ(readFile(m_dir / "old.pdf"), pdf);
+
+    ASSERT_TRUE(downloadFile((m_dir / "report").string(), client, url, "tok").has_value());
+    EXPECT_EQ(readFile(m_dir / "report.pdf"), pdf);
+    EXPECT_FALSE(fs::exists(m_dir / "report"));
+
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.target, "/api/report?lang=de");
+    EXPECT_EQ(seen.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(seen.header("User-Agent"), "zem/0.43.0");
+    EXPECT_EQ(seen.header("Content-Type"), std::nullopt);
+}
+
+TEST_F(TransferTest, DownloadHonoursTheCreationMask) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("%PDF-", "application/pdf"); });
+    Client client(ClientSettings{});
+    Url url{"http", "127.0.0.1:" + std::to_string(server.port()), "api/report", ""};
+    mode_t old = ::umask(027);
+    auto result = downloadFile((m_dir / "r.pdf").string(), client, url, "tok");
+    ::umask(old);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    struct stat info {};
+    ASSERT_EQ(::stat((m_dir / "r.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(TransferTest, DownloadIntoMissingFolderFails) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("%PDF-", "application/pdf"); });
+    Client client(ClientSettings{});
+    Url url{"http", "127.0.0.1:" + std::to_string(server.port()), "api/report", ""};
+    auto target = (m_dir / "no" / "r.pdf").string();
+    auto result = downloadFile(target, client, url, "tok");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "open " + target + ": no such file or directory");
+}
+
+}  // namespace
+}  // namespace zem::http
