@@ -1,1 +1,8 @@
-# unit tests of src/json (owned with the module)
+# unit tests of src/json and src/records (owned with the module)
+zem_unit_test(unit_json
+  SOURCES
+    test_json_codec.cpp
+    test_json_types.cpp
+    test_json_writer.cpp
+    test_records.cpp
+  LIBS zem_records zem_json)

@@ -1,0 +1,283 @@
+#pragma once
+// Decoding JSON into typed values and encoding them back: records through their field
+// tables, lists, maps, generic values, nullable values and time stamps.
+//
+// Decoding policy, the same for every record: keys match a field's JSON key exactly,
+// else ignoring ASCII letter case; unknown keys are skipped; null leaves a plain field
+// unchanged, makes a list or map absent and a nullable value invalid; numbers must fit
+// the field's type exactly (no fraction or exponent for integers, no sign for unsigned).
+// The whole document is checked before any of it is decoded.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "json/fields.hpp"
+#include "json/reader.hpp"
+#include "json/types.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "util/error.hpp"
+#include "util/strings.hpp"
+
+namespace zem::json {
+
+namespace detail {
+
+// Where a value sits in the document, kept on the stack and spelled out only for errors.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+};
+
+// Spells out `path` as "items[2].id"; the document itself is the empty text.
+std::string describePath(const Path& path);
+
+// Passes over the value at the reader and reports it as not fitting `typeName`.
+std::unexpected<Error> mismatch(Reader& r, const Path& path, std::string_view typeName, std::string_view reason = {});
+
+Result<void> decodeValue(Reader& r, bool& out, const Path& path);
+Result<void> decodeValue(Reader& r, std::int32_t& out, const Path& path);
+Result<void> decodeValue(Reader& r, std::uint32_t& out, const Path& path);
+Result<void> decodeValue(Reader& r, std::int64_t& out, const Path& path);
+Result<void> decodeValue(Reader& r, std::uint64_t& out, const Path& path);
+Result<void> decodeValue(Reader& r, double& out, const Path& path);
+Result<void> decodeValue(Reader& r, std::string& out, const Path& path);
+Result<void> decodeValue(Reader& r, JSONNullString& out, const Path& path);
+Result<void> decodeValue(Reader& r, JSONNullInt64& out, const Path& path);
+Result<void> decodeValue(Reader& r, JSONNullObject& out, const Path& path);
+Result<void> decodeValue(Reader& r, JSONNullTime& out, const Path& path);
+Result<void> decodeValue(Reader& r, CustomTimeFormat& out, const Path& path);
+Result<void> decodeValue(Reader& r, Value& out, const Path& path);
+template <class T>
+Result<void> decodeValue(Reader& r, std::optional<T>& out, const Path& path);
+template <class T>
+Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path);
+template <class V>
+Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& path);
+template <Record T>
+Result<void> decodeValue(Reader& r, T& out, const Path& path);
+
+Result<void> encodeValue(Writer& w, bool v);
+Result<void> encodeValue(Writer& w, std::int32_t v);
+Result<void> encodeValue(Writer& w, std::uint32_t v);
+Result<void> encodeValue(Writer& w, std::int64_t v);
+Result<void> encodeValue(Writer& w, std::uint64_t v);
+Result<void> encodeValue(Writer& w, double v);
+Result<void> encodeValue(Writer& w, const std::string& v);
+Result<void> encodeValue(Writer& w, const JSONNullString& v);
+Result<void> encodeValue(Writer& w, const JSONNullInt64& v);
+Result<void> encodeValue(Writer& w, const JSONNullObject& v);
+Result<void> encodeValue(Writer& w, const JSONNullTime& v);
+Result<void> encodeValue(Writer& w, const CustomTimeFormat& v);
+Result<void> encodeValue(Writer& w, const Value& v);
+template <class T>
+Result<void> encodeValue(Writer& w, const std::optional<T>& v);
+template <class T>
+Result<void> encodeValue(Writer& w, const std::vector<T>& v);
+template <class V>
+Result<void> encodeValue(Writer& w, const std::map<std::string, V>& v);
+template <Record T>
+Result<void> encodeValue(Writer& w, const T& v);
+
+template <class T>
+Result<void> decodeValue(Reader& r, std::optional<T>& out, const Path& path) {
+    if (r.peek() == Reader::Kind::null) {
+        out.reset();
+        return r.readNull();
+    }
+    if (!out) out.emplace();
+    return decodeValue(r, *out, path);
+}
+
+template <class T>
+Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
+    const Reader::Kind kind = r.peek();
+    if (kind == Reader::Kind::null) {
+        out.clear();
+        return r.readNull();
+    }
+    if (kind != Reader::Kind::array) return mismatch(r, path, "list");
+    if (auto begun = r.beginArray(); !begun) return begun;
+    std::size_t count = 0;
+    while (true) {
+        const auto more = r.nextElement();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        // Decodes into the element already there, as a repeated key does for a record.
+        if (count == out.size()) out.emplace_back();
+        const Path element{&path, {}, count, true};
+        if (auto decoded = decodeValue(r, out[count], element); !decoded) return decoded;
+        ++count;
+    }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
+    return {};
+}
+
+template <class V>
+Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& path) {
+    const Reader::Kind kind = r.peek();
+    if (kind == Reader::Kind::null) {
+        out.clear();
+        return r.readNull();
+    }
+    if (kind != Reader::Kind::object) return mismatch(r, path, "map");
+    if (auto begun = r.beginObject(); !begun) return begun;
+    std::string key;
+    while (true) {
+        const auto more = r.nextMember(key);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return {};
+        V element{};
+        const Path member{&path, key};
+        if (auto decoded = decodeValue(r, element, member); !decoded) return decoded;
+        out[key] = std::move(element);
+    }
+}
+
+template <Record T>
+Result<void> decodeValue(Reader& r, T& out, const Path& path) {
+    const Reader::Kind kind = r.peek();
+    if (kind == Reader::Kind::null) return r.readNull();
+    if (kind != Reader::Kind::object) return mismatch(r, path, "object");
+    if (auto begun = r.beginObject(); !begun) return begun;
+    std::string key;
+    while (true) {
+        const auto more = r.nextMember(key);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return {};
+        Result<void> decoded;
+        bool matched = false;
+        const auto decodeMatching = [&](auto&& matches) {
+            visitFields<T>(out, [&](std::string_view fieldKey, auto& member, Omit) {
+                if (!matches(fieldKey)) return false;
+                matched = true;
+                const Path child{&path, fieldKey};
+                decoded = decodeValue(r, member, child);
+                return true;
+            });
+        };
+        decodeMatching([&](std::string_view fieldKey) { return fieldKey == key; });
+        if (!matched) decodeMatching([&](std::string_view fieldKey) { return equalsIgnoreCase(fieldKey, key); });
+        if (!matched) {
+            if (auto skipped = r.skipValue(); !skipped) return std::unexpected(skipped.error());
+        }
+        if (!decoded) return decoded;
+    }
+}
+
+// Tells whether `v` holds its type's empty value (0, false, "", absent, no elements).
+template <class T>
+bool isEmptyValue(const T& v) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        return v == T{};
+    } else if constexpr (requires { v.has_value(); }) {
+        return !v.has_value();
+    } else if constexpr (requires { v.empty(); }) {
+        return v.empty();
+    } else {
+        return false;
+    }
+}
+
+template <class T>
+Result<void> encodeValue(Writer& w, const std::optional<T>& v) {
+    if (!v) {
+        w.null();
+        return {};
+    }
+    return encodeValue(w, *v);
+}
+
+template <class T>
+Result<void> encodeValue(Writer& w, const std::vector<T>& v) {
+    w.beginArray();
+    for (const T& element : v) {
+        w.element();
+        if (auto encoded = encodeValue(w, element); !encoded) return encoded;
+    }
+    w.endArray();
+    return {};
+}
+
+template <class V>
+Result<void> encodeValue(Writer& w, const std::map<std::string, V>& v) {
+    w.beginObject();
+    for (const auto& [key, element] : v) {
+        w.key(key);
+        if (auto encoded = encodeValue(w, element); !encoded) return encoded;
+    }
+    w.endObject();
+    return {};
+}
+
+template <Record T>
+Result<void> encodeValue(Writer& w, const T& v) {
+    Result<void> encoded;
+    w.beginObject();
+    visitFields<T>(v, [&](std::string_view key, const auto& member, Omit omit) {
+        if (omit == Omit::whenEmpty && isEmptyValue(member)) return false;
+        w.key(key);
+        encoded = encodeValue(w, member);
+        return !encoded;
+    });
+    if (!encoded) return encoded;
+    w.endObject();
+    return {};
+}
+
+}  // namespace detail
+
+// Decodes the JSON `text` into `out`; the error text says what did not fit and where.
+template <class T>
+Result<void> decode(std::string_view text, T& out) {
+    auto doc = Document::load(text);
+    if (!doc) return std::unexpected(doc.error());
+    Reader reader(doc->text());
+    return detail::decodeValue(reader, out, detail::Path{});
+}
+
+// Encodes `v` as compact JSON; fails only for NaN and infinite numbers.
+template <class T>
+Result<std::string> marshalCompact(const T& v, EscapeHTML esc) {
+    Writer writer(esc);
+    if (auto encoded = detail::encodeValue(writer, v); !encoded) return std::unexpected(encoded.error());
+    return writer.take();
+}
+
+// Encodes `v` as compact JSON, the form request bodies are sent in: records keep their
+// field order, maps and objects their keys in ascending order. NaN and infinite numbers,
+// which only code can put into a value, are written as null.
+template <class T>
+std::string encodeCompact(const T& v, EscapeHTML esc) {
+    Writer writer(esc);
+    writer.writeNonFiniteAsNull();
+    (void)detail::encodeValue(writer, v);
+    return writer.take();
+}
+
+// Encodes `v` and lays it out with `prefix` and `indent`, without a final line break.
+template <class T>
+Result<std::string> marshalIndent(const T& v, std::string_view prefix, std::string_view indent, EscapeHTML esc) {
+    auto compact = marshalCompact(v, esc);
+    if (!compact) return compact;
+    return indentJSON(*compact, prefix, indent);
+}
+
+// Encodes `v` as the program prints its results: laid out with `prefix` and `indent`, <, >
+// and & left as they are, and one line break at the end.
+template <class T>
+Result<std::string> JSONMarshalIndentNoEscape(const T& v, std::string_view prefix, std::string_view indent) {
+    auto text = marshalIndent(v, prefix, indent, EscapeHTML::no);
+    if (!text) return text;
+    *text += '\n';
+    return text;
+}
+
+}  // namespace zem::json

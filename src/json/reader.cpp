@@ -1,0 +1,387 @@
+#include "json/reader.hpp"
+
+#include <simdjson.h>
+
+#include "json/utf8.hpp"
+
+namespace zem::json {
+
+namespace {
+
+// Nesting deeper than this is refused rather than risking the stack.
+constexpr int kMaxDepth = 10000;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the four hex digits at `text[pos]`, or returns -1.
+long readHex4(std::string_view text, std::size_t pos) {
+    if (pos + 4 > text.size()) return -1;
+    long value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int digit = hexValue(text[pos + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+std::string describeByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
+    constexpr char kHex[] = "0123456789abcdef";
+    return std::string("byte 0x") + kHex[u >> 4] + kHex[u & 0xF];
+}
+
+}  // namespace
+
+std::string sanitizeUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const utf8::Rune rune = utf8::decodeAt(text, i);
+        if (rune.valid) {
+            out.append(text.substr(i, rune.width));
+        } else {
+            utf8::append(out, utf8::kReplacement);
+        }
+        i += rune.width;
+    }
+    return out;
+}
+
+Result<void> checkValid(std::string_view text) {
+    Reader reader(text);
+    if (auto skipped = reader.skipValue(); !skipped) return std::unexpected(skipped.error());
+    return reader.expectEnd();
+}
+
+Result<Document> Document::load(std::string_view input) {
+    Document doc;
+    doc.m_input = input;
+    if (!simdjson::validate_utf8(input.data(), input.size())) doc.m_sanitized = sanitizeUTF8(input);
+    const std::string_view text = doc.text();
+
+    // The SIMD parser clears almost every document quickly. It is stricter than the JSON
+    // grammar in a few places (integers past 64 bits, numbers beyond the double range,
+    // unpaired surrogate escapes, deep nesting), so its refusal is only a hint: the
+    // grammar check then decides and words the message.
+    static thread_local simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    if (parser.parse(padded).error() == simdjson::SUCCESS) return doc;
+    if (auto valid = checkValid(text); !valid) return std::unexpected(valid.error());
+    return doc;
+}
+
+void Reader::skipSpace() {
+    while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
+}
+
+std::unexpected<Error> Reader::syntaxError() const {
+    if (m_pos >= m_text.size()) return fail("invalid JSON: unexpected end of input");
+    return fail("invalid JSON: unexpected " + describeByte(m_text[m_pos]) + " at offset " + std::to_string(m_pos));
+}
+
+Reader::Kind Reader::peek() {
+    skipSpace();
+    if (m_pos >= m_text.size()) return Kind::invalid;
+    switch (m_text[m_pos]) {
+        case '{': return Kind::object;
+        case '[': return Kind::array;
+        case '"': return Kind::string;
+        case 't':
+        case 'f': return Kind::boolean;
+        case 'n': return Kind::null;
+        default:
+            if (m_text[m_pos] == '-' || isDigit(m_text[m_pos])) return Kind::number;
+            return Kind::invalid;
+    }
+}
+
+Result<void> Reader::expectLiteral(std::string_view word) {
+    if (m_text.substr(m_pos, word.size()) != word) {
+        // Points at the first character that differs.
+        std::size_t i = 0;
+        while (m_pos < m_text.size() && i < word.size() && m_text[m_pos] == word[i]) {
+            ++m_pos;
+            ++i;
+        }
+        return syntaxError();
+    }
+    m_pos += word.size();
+    return {};
+}
+
+Result<void> Reader::scanString() {
+    if (m_pos >= m_text.size() || m_text[m_pos] != '"') return syntaxError();
+    ++m_pos;
+    while (m_pos < m_text.size()) {
+        const char c = m_text[m_pos];
+        if (c == '"') {
+            ++m_pos;
+            return {};
+        }
+        if (static_cast<unsigned char>(c) < 0x20) return syntaxError();
+        if (c == '\\') {
+            ++m_pos;
+            if (m_pos >= m_text.size()) return syntaxError();
+            const char e = m_text[m_pos];
+            if (e == 'u') {
+                if (readHex4(m_text, m_pos + 1) < 0) {
+                    ++m_pos;
+                    while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
+                    return syntaxError();
+                }
+                m_pos += 5;
+                continue;
+            }
+            if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
+                return syntaxError();
+            }
+        }
+        ++m_pos;
+    }
+    return syntaxError();
+}
+
+Result<void> Reader::scanNumber() {
+    const auto at = [&](std::size_t i) { return i < m_text.size() ? m_text[i] : '\0'; };
+    if (at(m_pos) == '-') ++m_pos;
+    if (at(m_pos) == '0') {
+        ++m_pos;
+    } else if (isDigit(at(m_pos))) {
+        while (isDigit(at(m_pos))) ++m_pos;
+    } else {
+        return syntaxError();
+    }
+    if (at(m_pos) == '.') {
+        ++m_pos;
+        if (!isDigit(at(m_pos))) return syntaxError();
+        while (isDigit(at(m_pos))) ++m_pos;
+    }
+    if (at(m_pos) == 'e' || at(m_pos) == 'E') {
+        ++m_pos;
+        if (at(m_pos) == '+' || at(m_pos) == '-') ++m_pos;
+        if (!isDigit(at(m_pos))) return syntaxError();
+        while (isDigit(at(m_pos))) ++m_pos;
+    }
+    return {};
+}
+
+Result<std::string> Reader::readString() {
+    skipSpace();
+    const std::size_t start = m_pos;
+    if (auto scanned = scanString(); !scanned) return std::unexpected(scanned.error());
+    const std::string_view body = m_text.substr(start + 1, m_pos - start - 2);
+    std::string out;
+    out.reserve(body.size());
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
+        if (c != '\\') {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                out += c;
+                ++i;
+                continue;
+            }
+            const utf8::Rune rune = utf8::decodeAt(body, i);
+            if (rune.valid) {
+                out.append(body.substr(i, rune.width));
+            } else {
+                utf8::append(out, utf8::kReplacement);
+            }
+            i += rune.width;
+            continue;
+        }
+        const char e = body[i + 1];
+        i += 2;
+        switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                char32_t code = static_cast<char32_t>(readHex4(body, i));
+                i += 4;
+                if (code >= 0xD800 && code <= 0xDFFF) {
+                    // Only a high surrogate followed by an escaped low one forms a character.
+                    const long low = (code <= 0xDBFF && i + 1 < body.size() && body[i] == '\\' && body[i + 1] == 'u')
+                                         ? readHex4(body, i + 2)
+                                         : -1;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                        i += 6;
+                    } else {
+                        code = utf8::kReplacement;
+                    }
+                }
+                utf8::append(out, code);
+                break;
+            }
+            default: out += e;  // '"', '\\' and '/'
+        }
+    }
+    return out;
+}
+
+Result<std::string_view> Reader::readNumber() {
+    skipSpace();
+    const std::size_t start = m_pos;
+    if (auto scanned = scanNumber(); !scanned) return std::unexpected(scanned.error());
+    return m_text.substr(start, m_pos - start);
+}
+
+Result<bool> Reader::readBool() {
+    skipSpace();
+    if (m_pos < m_text.size() && m_text[m_pos] == 't') {
+        if (auto r = expectLiteral("true"); !r) return std::unexpected(r.error());
+        return true;
+    }
+    if (auto r = expectLiteral("false"); !r) return std::unexpected(r.error());
+    return false;
+}
+
+Result<void> Reader::readNull() {
+    skipSpace();
+    return expectLiteral("null");
+}
+
+Result<std::string_view> Reader::skipValue() {
+    skipSpace();
+    const std::size_t start = m_pos;
+    if (auto skipped = skipValueAt(0); !skipped) return std::unexpected(skipped.error());
+    return m_text.substr(start, m_pos - start);
+}
+
+Result<void> Reader::skipValueAt(int depth) {
+    if (depth > kMaxDepth) return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    switch (peek()) {
+        case Kind::object: {
+            ++m_pos;
+            skipSpace();
+            if (m_pos < m_text.size() && m_text[m_pos] == '}') {
+                ++m_pos;
+                return {};
+            }
+            while (true) {
+                skipSpace();
+                if (auto key = scanString(); !key) return key;
+                skipSpace();
+                if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
+                ++m_pos;
+                if (auto value = skipValueAt(depth + 1); !value) return value;
+                skipSpace();
+                if (m_pos < m_text.size() && m_text[m_pos] == ',') {
+                    ++m_pos;
+                    continue;
+                }
+                if (m_pos < m_text.size() && m_text[m_pos] == '}') {
+                    ++m_pos;
+                    return {};
+                }
+                return syntaxError();
+            }
+        }
+        case Kind::array: {
+            ++m_pos;
+            skipSpace();
+            if (m_pos < m_text.size() && m_text[m_pos] == ']') {
+                ++m_pos;
+                return {};
+            }
+            while (true) {
+                if (auto value = skipValueAt(depth + 1); !value) return value;
+                skipSpace();
+                if (m_pos < m_text.size() && m_text[m_pos] == ',') {
+                    ++m_pos;
+                    continue;
+                }
+                if (m_pos < m_text.size() && m_text[m_pos] == ']') {
+                    ++m_pos;
+                    return {};
+                }
+                return syntaxError();
+            }
+        }
+        case Kind::string: return scanString();
+        case Kind::number: return scanNumber();
+        case Kind::boolean: return expectLiteral(m_text[m_pos] == 't' ? "true" : "false");
+        case Kind::null: return expectLiteral("null");
+        case Kind::invalid: break;
+    }
+    return syntaxError();
+}
+
+Result<void> Reader::beginObject() {
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text[m_pos] != '{') return syntaxError();
+    ++m_pos;
+    m_atFirst = true;
+    return {};
+}
+
+Result<bool> Reader::nextMember(std::string& key) {
+    skipSpace();
+    if (m_pos < m_text.size() && m_text[m_pos] == '}') {
+        ++m_pos;
+        m_atFirst = false;
+        return false;
+    }
+    if (!m_atFirst) {
+        if (m_pos >= m_text.size() || m_text[m_pos] != ',') return syntaxError();
+        ++m_pos;
+    }
+    m_atFirst = false;
+    auto text = readString();
+    if (!text) return std::unexpected(text.error());
+    key = std::move(*text);
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
+    ++m_pos;
+    return true;
+}
+
+Result<void> Reader::beginArray() {
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text[m_pos] != '[') return syntaxError();
+    ++m_pos;
+    m_atFirst = true;
+    return {};
+}
+
+Result<bool> Reader::nextElement() {
+    skipSpace();
+    if (m_pos < m_text.size() && m_text[m_pos] == ']') {
+        ++m_pos;
+        m_atFirst = false;
+        return false;
+    }
+    if (!m_atFirst) {
+        if (m_pos >= m_text.size() || m_text[m_pos] != ',') return syntaxError();
+        ++m_pos;
+    }
+    m_atFirst = false;
+    return true;
+}
+
+Result<void> Reader::expectEnd() {
+    skipSpace();
+    if (m_pos != m_text.size()) return syntaxError();
+    return {};
+}
+
+}  // namespace zem::json

@@ -1,0 +1,76 @@
+#pragma once
+// A cursor over JSON text for the decoders: it hands out keys, scalars and the raw text of
+// whole values, and checks the grammar of everything it passes over.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace zem::json {
+
+// The text a decode runs over: the input with invalid UTF-8 replaced by U+FFFD, checked
+// to be one well-formed JSON value from end to end.
+class Document {
+public:
+    // Fails with a syntax message when the input is not exactly one JSON value.
+    static Result<Document> load(std::string_view input);
+
+    std::string_view text() const { return m_sanitized.empty() ? m_input : std::string_view(m_sanitized); }
+
+private:
+    std::string_view m_input;
+    std::string m_sanitized;
+};
+
+// Replaces every byte that does not start a valid UTF-8 sequence with U+FFFD.
+std::string sanitizeUTF8(std::string_view text);
+
+// Checks that `text` is exactly one JSON value, surrounding white space allowed.
+Result<void> checkValid(std::string_view text);
+
+class Reader {
+public:
+    enum class Kind { object, array, string, number, boolean, null, invalid };
+
+    explicit Reader(std::string_view text) : m_text(text) {}
+
+    // Skips white space and tells the kind of the next value from its first character.
+    Kind peek();
+    std::size_t offset() const { return m_pos; }
+
+    // Reads a string and undoes its escapes; unpaired surrogate escapes become U+FFFD.
+    Result<std::string> readString();
+    // Reads a number and returns its text as written.
+    Result<std::string_view> readNumber();
+    Result<bool> readBool();
+    Result<void> readNull();
+    // Passes over one whole value, checking it, and returns its text as written.
+    Result<std::string_view> skipValue();
+
+    // Consumes "{"; then nextMember reads each key and its ":" until it reaches "}".
+    Result<void> beginObject();
+    Result<bool> nextMember(std::string& key);
+    // Consumes "["; then nextElement reports whether another element follows until "]".
+    Result<void> beginArray();
+    Result<bool> nextElement();
+
+    // Checks that only white space is left.
+    Result<void> expectEnd();
+
+private:
+    Result<void> skipValueAt(int depth);
+    Result<void> expectLiteral(std::string_view word);
+    Result<void> scanString();
+    Result<void> scanNumber();
+    void skipSpace();
+    std::unexpected<Error> syntaxError() const;
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    // Tells whether the container just opened still waits for its first member.
+    bool m_atFirst = false;
+};
+
+}  // namespace zem::json
