@@ -84,6 +84,20 @@ TEST_F(ClientTest, EveryMethodCarriesTheFixedHeaders) {
     EXPECT_EQ(server.requests().size(), std::size(cases));
 }
 
+TEST_F(ClientTest, OneClientReusesItsConnection) {
+    StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    Client client(ClientSettings{});
+    for (int i = 0; i < 3; ++i) {
+        auto resp = doRequestB(client, urlOf(server, "api"), i == 1 ? "POST" : "GET", "tok", std::nullopt);
+        ASSERT_TRUE(resp.has_value()) << resp.error().message;
+    }
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].remotePort, seen[0].remotePort);
+    EXPECT_EQ(seen[2].remotePort, seen[0].remotePort);
+    EXPECT_EQ(seen[1].header("Content-Length"), "0");
+}
+
 TEST_F(ClientTest, PathsAreEscapedAndSentAsIs) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     Client client(ClientSettings{});

@@ -25,6 +25,7 @@ struct Recorded {
     std::string body;
     httplib::Headers headers;
     httplib::MultipartFormDataMap files;
+    int remotePort = -1;
 
     std::optional<std::string> header(const std::string& name) const {
         auto found = headers.find(name);
@@ -43,7 +44,7 @@ public:
         auto answer = [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(m_mutex);
-                m_requests.push_back(Recorded{req.method, req.target, req.body, req.headers, req.files});
+                m_requests.push_back(Recorded{req.method, req.target, req.body, req.headers, req.files, req.remote_port});
             }
             m_handler(req, res);
         };
