@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/client.hpp"
+#include "http/http.hpp"
 #include "http/url.hpp"
 #include "json/output.hpp"
 #include "util/error.hpp"

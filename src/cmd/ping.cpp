@@ -4,7 +4,7 @@
 
 #include "api/request.hpp"
 #include "cmd/families.hpp"
-#include "http/client.hpp"
+#include "http/http.hpp"
 #include "json/codec.hpp"
 
 namespace zem::cmd {

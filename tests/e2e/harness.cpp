@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <random>
 #include <sstream>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
     m_server->Options(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    m_server->wait_until_ready();
+    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 StubServer::~StubServer() {
