@@ -1,45 +1,14 @@
 #include "cli/command.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <gtest/gtest.h>
+
+#include "capture.hpp"
 
 namespace zem::cli {
 namespace {
 
-// Captures what a piece of code writes to stdout and stderr.
-struct Captured {
-    std::string out, err;
-};
-
-template <class F>
-Captured capture(F&& f) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    FILE* outFile = std::tmpfile();
-    FILE* errFile = std::tmpfile();
-    int savedOut = dup(1), savedErr = dup(2);
-    dup2(fileno(outFile), 1);
-    dup2(fileno(errFile), 2);
-    f();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
-    auto slurp = [](FILE* file) {
-        std::string text;
-        std::rewind(file);
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-        std::fclose(file);
-        return text;
-    };
-    return {slurp(outFile), slurp(errFile)};
-}
+using zem::testing::capture;
+using zem::testing::Captured;
 
 // A small tree: root (persistent --config) > thing (persistent --lang/-l) > do.
 struct Tree {
