@@ -111,10 +111,8 @@ void runHelp(Command& self, const Args& args) {
             if (cmd->parent() == nullptr) {
                 std::string topics;
                 for (std::size_t i = 0; i < args.size(); ++i) topics += (i ? " `" : "`") + args[i] + "`";
-                writeOut("Unknown help topic [" + topics + "]\n");
-                std::fflush(stdout);
-                std::string usage = self.root().usageText();
-                std::fwrite(usage.data(), 1, usage.size(), stderr);
+                std::string text = "Unknown help topic [" + topics + "]\n" + self.root().usageText();
+                std::fwrite(text.data(), 1, text.size(), stderr);
                 return;
             }
             break;
