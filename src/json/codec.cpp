@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t kShownValueLength = 40;
 
+// Generic values are built by recursion, so their nesting is held well below what the
+// document check allows, to keep the stack safe.
+constexpr int kMaxValueDepth = 1000;
+
 std::string shortened(std::string_view raw) {
     if (raw.size() <= kShownValueLength) return std::string(raw);
     return std::string(raw.substr(0, kShownValueLength)) + "...";
@@ -101,10 +105,14 @@ bool overflowsDouble(std::string_view token) {
     return magnitude > 0;
 }
 
-Result<void> readValue(Reader& r, Value& out, const Path& path);
+Result<void> readValue(Reader& r, Value& out, const Path& path, int depth);
 
-Result<void> readValue(Reader& r, Value& out, const Path& path) {
-    switch (r.peek()) {
+Result<void> readValue(Reader& r, Value& out, const Path& path, int depth) {
+    const Reader::Kind kind = r.peek();
+    if ((kind == Reader::Kind::array || kind == Reader::Kind::object) && depth >= kMaxValueDepth) {
+        return fail("cannot decode a value nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
+    }
+    switch (kind) {
         case Reader::Kind::null:
             out = Value();
             return r.readNull();
@@ -151,7 +159,7 @@ Result<void> readValue(Reader& r, Value& out, const Path& path) {
                 if (!*more) break;
                 const Path element{&path, {}, elements.size(), true};
                 elements.emplace_back();
-                if (auto read = readValue(r, elements.back(), element); !read) return read;
+                if (auto read = readValue(r, elements.back(), element, depth + 1); !read) return read;
             }
             out = Value(std::move(elements));
             return {};
@@ -166,7 +174,7 @@ Result<void> readValue(Reader& r, Value& out, const Path& path) {
                 if (!*more) break;
                 Value member;
                 const Path child{&path, key};
-                if (auto read = readValue(r, member, child); !read) return read;
+                if (auto read = readValue(r, member, child, depth + 1); !read) return read;
                 members[key] = std::move(member);
             }
             out = Value(std::move(members));
@@ -326,7 +334,7 @@ Result<void> decodeValue(Reader& r, CustomTimeFormat& out, const Path& path) {
 }
 
 Result<void> decodeValue(Reader& r, Value& out, const Path& path) {
-    return readValue(r, out, path);
+    return readValue(r, out, path, 0);
 }
 
 Result<void> encodeValue(Writer& w, bool v) {

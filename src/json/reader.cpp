@@ -1,8 +1,10 @@
 #include "json/reader.hpp"
 
+#include "json/utf8.hpp"
+
 #include <simdjson.h>
 
-#include "json/utf8.hpp"
+#include <vector>
 
 namespace zem::json {
 
@@ -263,67 +265,71 @@ Result<void> Reader::readNull() {
 Result<std::string_view> Reader::skipValue() {
     skipSpace();
     const std::size_t start = m_pos;
-    if (auto skipped = skipValueAt(0); !skipped) return std::unexpected(skipped.error());
+    if (auto skipped = skipValueAt(); !skipped) return std::unexpected(skipped.error());
     return m_text.substr(start, m_pos - start);
 }
 
-Result<void> Reader::skipValueAt(int depth) {
-    if (depth > kMaxDepth) return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-    switch (peek()) {
-        case Kind::object: {
+Result<void> Reader::skipValueAt() {
+    // Walks the value with an explicit stack of open containers, so that deep nesting
+    // costs heap and never stack.
+    std::vector<char> open;
+    const auto readKey = [&]() -> Result<void> {
+        skipSpace();
+        if (auto key = scanString(); !key) return key;
+        skipSpace();
+        if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
+        ++m_pos;
+        return {};
+    };
+    while (true) {
+        // A value starts here.
+        const Kind kind = peek();
+        if (kind == Kind::object || kind == Kind::array) {
+            if (open.size() >= static_cast<std::size_t>(kMaxDepth)) {
+                return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+            }
+            const char close = kind == Kind::object ? '}' : ']';
             ++m_pos;
             skipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == '}') {
+            if (m_pos < m_text.size() && m_text[m_pos] == close) {
                 ++m_pos;
-                return {};
-            }
-            while (true) {
-                skipSpace();
-                if (auto key = scanString(); !key) return key;
-                skipSpace();
-                if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
-                ++m_pos;
-                if (auto value = skipValueAt(depth + 1); !value) return value;
-                skipSpace();
-                if (m_pos < m_text.size() && m_text[m_pos] == ',') {
-                    ++m_pos;
-                    continue;
+            } else {
+                open.push_back(close);
+                if (kind == Kind::object) {
+                    if (auto key = readKey(); !key) return key;
                 }
-                if (m_pos < m_text.size() && m_text[m_pos] == '}') {
-                    ++m_pos;
-                    return {};
-                }
-                return syntaxError();
+                continue;
             }
+        } else {
+            Result<void> scalar;
+            switch (kind) {
+                case Kind::string: scalar = scanString(); break;
+                case Kind::number: scalar = scanNumber(); break;
+                case Kind::boolean: scalar = expectLiteral(m_text[m_pos] == 't' ? "true" : "false"); break;
+                case Kind::null: scalar = expectLiteral("null"); break;
+                default: return syntaxError();
+            }
+            if (!scalar) return scalar;
         }
-        case Kind::array: {
-            ++m_pos;
+        // A value ended here: close containers until one continues with another member.
+        while (true) {
+            if (open.empty()) return {};
             skipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == ']') {
+            if (m_pos < m_text.size() && m_text[m_pos] == ',') {
                 ++m_pos;
-                return {};
-            }
-            while (true) {
-                if (auto value = skipValueAt(depth + 1); !value) return value;
-                skipSpace();
-                if (m_pos < m_text.size() && m_text[m_pos] == ',') {
-                    ++m_pos;
-                    continue;
+                if (open.back() == '}') {
+                    if (auto key = readKey(); !key) return key;
                 }
-                if (m_pos < m_text.size() && m_text[m_pos] == ']') {
-                    ++m_pos;
-                    return {};
-                }
-                return syntaxError();
+                break;
             }
+            if (m_pos < m_text.size() && m_text[m_pos] == open.back()) {
+                ++m_pos;
+                open.pop_back();
+                continue;
+            }
+            return syntaxError();
         }
-        case Kind::string: return scanString();
-        case Kind::number: return scanNumber();
-        case Kind::boolean: return expectLiteral(m_text[m_pos] == 't' ? "true" : "false");
-        case Kind::null: return expectLiteral("null");
-        case Kind::invalid: break;
     }
-    return syntaxError();
 }
 
 Result<void> Reader::beginObject() {

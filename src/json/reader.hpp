@@ -60,7 +60,7 @@ public:
     Result<void> expectEnd();
 
 private:
-    Result<void> skipValueAt(int depth);
+    Result<void> skipValueAt();
     Result<void> expectLiteral(std::string_view word);
     Result<void> scanString();
     Result<void> scanNumber();

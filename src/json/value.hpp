@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -22,8 +23,9 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : m_data(b) {}
+    // Takes every integer type whose values all fit a signed 64-bit integer.
     template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, char>)
+        requires(!std::same_as<I, bool> && !std::same_as<I, char> && (std::is_signed_v<I> || sizeof(I) < 8))
     Value(I i) : m_data(static_cast<std::int64_t>(i)) {}
     Value(double d) : m_data(d) {}
     Value(std::string s) : m_data(std::move(s)) {}

@@ -120,7 +120,16 @@ TEST(JsonDecode, AcceptsWhatTheGrammarAllowsBeyondTheFastParser) {
     ASSERT_TRUE(decode(R"({"data":{"partNo":123456789012345678901234567890}})", entry).has_value());
     EXPECT_EQ(entry.Data.Raw, R"({"partNo":123456789012345678901234567890})");
 
-    const std::string tooDeep = std::string(10002, '[') + std::string(10002, ']');
+    // Ten thousand levels are the most a document may nest; a generic value, built by
+    // recursion, takes a thousand.
+    ASSERT_TRUE(decode(R"({"deep":)" + std::string(9999, '[') + std::string(9999, ']') + "}", g).has_value());
+    Value deepest;
+    ASSERT_TRUE(decode(std::string(1000, '[') + std::string(1000, ']'), deepest).has_value());
+    EXPECT_EQ(deepest.asArray()[0].kind(), Value::Kind::array);
+    const auto valueTooDeep = decode(std::string(1001, '[') + std::string(1001, ']'), deepest);
+    ASSERT_FALSE(valueTooDeep.has_value());
+    EXPECT_EQ(valueTooDeep.error().message, "cannot decode a value nested deeper than 1000 levels");
+    const std::string tooDeep = std::string(10001, '[') + std::string(10001, ']');
     const auto refused = decode(tooDeep, g);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, "invalid JSON: nesting deeper than 10000 levels");
