@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "harness.hpp"
+#include "cases.hpp"
 
 namespace zem::e2e {
 namespace {
@@ -81,7 +81,7 @@ TEST(Ping, Failures) {
         std::string host = c.host == "{url}" ? server.url() : c.host;
         box.writeFile(".zem.yaml", "host: " + host + "\ntoken: t\n");
         auto r = box.run({"ping"});
-        std::string want = std::regex_replace(c.wantErr, std::regex("\\{url\\}"), server.url());
+        std::string want = fill(c.wantErr, server.url());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, want);

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.hpp"
+#include "cases.hpp"
 
 namespace zem::e2e {
 namespace {
-
-const std::string kNotConfigured =
-    "Not configured. Provide a host and a token or configure zem with `zem login`\n";
 
 TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
     Sandbox box;
@@ -135,11 +132,6 @@ struct ConfigCase {
     std::string wantToken;  // empty: the command fails as not configured
 };
 
-std::string fill(std::string text, const std::string& url) {
-    for (auto pos = text.find("{url}"); pos != std::string::npos; pos = text.find("{url}"))
-        text.replace(pos, 5, url);
-    return text;
-}
 
 TEST(Config, WhereHostAndTokenComeFrom) {
     const std::vector<ConfigCase> cases = {

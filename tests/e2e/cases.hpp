@@ -1,0 +1,58 @@
+#pragma once
+// Table-driven end-to-end cases: a command line, the replies it gets, and everything it must
+// print and send.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace zem::e2e {
+
+// One request the command must send, in order.
+struct Want {
+    std::string method;
+    std::string path;
+    std::string query = "";
+    std::string body = "";
+};
+
+// One command line with its stubbed replies and everything it must print and send.
+struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> stdinFile = std::nullopt;  // given: a regular file with this content is stdin
+    std::vector<Stub> stubs = {};
+    std::string out = "";
+    std::string err = "";  // "{url}" stands for the server's address, "<*>" for any text
+    int status = 0;
+    std::vector<Want> requests = {};
+    bool configured = true;
+};
+
+inline const std::string kNotConfigured =
+    "Not configured. Provide a host and a token or configure zem with `zem login`\n";
+
+// Builds a stub that answers `method path` once.
+Stub reply(std::string method, std::string path, int status, std::string body);
+
+// Replaces every "{url}" in `text` with `url`.
+std::string fill(std::string text, const std::string& url);
+
+// Matches `text` against `pattern`, in which every "<*>" stands for any text.
+bool matches(const std::string& pattern, const std::string& text);
+
+// The framework's report of a bad command line: the message, the usage, the message again.
+std::string usageError(const std::string& message);
+
+// The printed form of a list whose elements print as `records` (each ending in a line break).
+std::string printedList(const std::vector<std::string>& records);
+
+// Runs one case in a fresh sandbox against a fresh stub server and checks all of it.
+void runCase(const Case& c);
+
+// Checks that the help of `args` holds every line of `want` (blanks collapsed).
+void expectHelp(const std::vector<std::string>& args, const std::vector<std::string>& want);
+
+}  // namespace zem::e2e
