@@ -43,7 +43,4 @@ Result<std::string> encodeDotenv(const Map& map);
 Result<Map> decodeIni(std::string_view text);
 Result<std::string> encodeIni(const Map& map);
 
-// Writes `text` as a JSON string literal with its quotes; shared by the JSON and HCL writers.
-void appendQuoted(std::string& out, std::string_view text);
-
 }  // namespace zem::config

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "config/codec.hpp"
-#include "config/lines.hpp"
+#include "json/writer.hpp"
 #include "util/strings.hpp"
+#include "util/utf8.hpp"
 
 namespace zem::config {
 namespace {
@@ -241,7 +242,7 @@ class HclReader {
                     if (ec != std::errc() || end != m_text.data() + m_pos + digits || code > 0x10FFFF)
                         return error("malformed escape");
                     m_pos += digits;
-                    appendUtf8(out, code);
+                    utf8::append(out, static_cast<char32_t>(code));
                     break;
                 }
                 default: return error("unknown escape \"\\" + std::string(1, escape) + "\"");
@@ -259,14 +260,14 @@ bool isIdentifier(std::string_view key) {
 
 void appendKey(std::string& out, const std::string& key) {
     if (isIdentifier(key)) out += key;
-    else appendQuoted(out, key);
+    else json::appendString(out, key, json::EscapeHTML::no);
 }
 
 Result<void> appendInline(std::string& out, const Value& value) {
     if (value.isNull()) {
         out += "null";
     } else if (const std::string* text = value.text()) {
-        appendQuoted(out, *text);
+        json::appendString(out, *text, json::EscapeHTML::no);
     } else if (const double* real = std::get_if<double>(&value.data)) {
         if (!std::isfinite(*real)) return fail("HCL cannot hold the number " + formatDouble(*real));
         out += formatDouble(*real);

@@ -2,6 +2,7 @@
 
 #include "config/codec.hpp"
 #include "config/lines.hpp"
+#include "util/utf8.hpp"
 
 namespace zem::config {
 namespace {
@@ -47,7 +48,7 @@ Result<std::string> unescape(std::string_view text) {
                     else return fail("invalid properties: malformed \\u escape");
                 }
                 i += 4;
-                appendUtf8(out, code);
+                utf8::append(out, static_cast<char32_t>(code));
                 break;
             }
             default: out += escape;

@@ -1,6 +1,6 @@
 #include "json/reader.hpp"
 
-#include "json/utf8.hpp"
+#include "util/utf8.hpp"
 
 #include <simdjson.h>
 

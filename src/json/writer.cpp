@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "json/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace zem::json {
 

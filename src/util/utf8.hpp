@@ -1,12 +1,12 @@
 #pragma once
-// UTF-8 decoding as the reader and the writer both need it: an invalid sequence counts as
-// one bad byte, so each such byte turns into one U+FFFD.
+// UTF-8 decoding and encoding for every text reader and writer: an invalid sequence counts
+// as one bad byte, so each such byte turns into one U+FFFD.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace zem::json::utf8 {
+namespace zem::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -72,4 +72,4 @@ inline void append(std::string& out, char32_t code) {
     }
 }
 
-}  // namespace zem::json::utf8
+}  // namespace zem::utf8

@@ -127,6 +127,34 @@ TEST(ConfigCodec, JsonReaderFollowsTheGrammar) {
     EXPECT_FALSE(decode(Format::json, "{\"a\": " + deep).has_value());
 }
 
+TEST(ConfigCodec, JsonIsWrittenAsTheStandardEncoderLaysItOut) {
+    Map map{{"url", "https://h/?a=1&b=<2>"},
+            {"empty", Map{}},
+            {"none", List{}},
+            {"tiny", 1e-7},
+            {"big", 1e21},
+            {"nested", Map{{"k", List{Value(1), Value("x"), Value()}}}}};
+    auto text = encode(Format::json, map);
+    ASSERT_TRUE(text.has_value()) << text.error().message;
+    EXPECT_EQ(*text, R"({
+  "big": 1e+21,
+  "empty": {},
+  "nested": {
+    "k": [
+      1,
+      "x",
+      null
+    ]
+  },
+  "none": [],
+  "tiny": 1e-7,
+  "url": "https://h/?a=1\u0026b=\u003c2\u003e"
+}
+)");
+    EXPECT_EQ(mustDecode(Format::json, *text), map);
+    EXPECT_EQ(textAt(mustDecode(Format::json, "{\"a\": \"x\xFFy\"}"), "a"), "x\xEF\xBF\xBDy");
+}
+
 TEST(ConfigCodec, YamlReaderResolvesPlainScalarsOnly) {
     Map map = mustDecode(Format::yaml,
                          "a: true\nb: 'true'\nc: \"8443\"\nd: 8443\ne: 0x10\nf: 1.5\ng: ~\nh: yes\n"
