@@ -115,23 +115,6 @@ Result<std::vector<std::string>> readCsvRecord(std::string_view text) {
 
 }  // namespace
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
-                else out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 Result<void> Flag::set(std::string_view text) {
     switch (type) {
         case FlagType::boolean: {

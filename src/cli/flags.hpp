@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/strings.hpp"
 
 namespace zem::cli {
 
@@ -63,7 +64,6 @@ private:
     std::map<std::string, std::unique_ptr<Flag>> m_flags;
 };
 
-// Quotes a text the way Go's %q does, for framework messages.
-std::string quote(std::string_view text);
+using zem::quote;
 
 }  // namespace zem::cli

@@ -154,33 +154,9 @@ bool isPlainSafe(const std::string& text) {
     return true;
 }
 
-void appendYamlQuoted(std::string& out, const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
 void appendText(std::string& out, const std::string& text) {
     if (isPlainSafe(text)) out += text;
-    else appendYamlQuoted(out, text);
+    else out += quote(text);
 }
 
 void appendScalar(std::string& out, const Value& value) {
