@@ -7,8 +7,8 @@ namespace zem::records {
 
 // clang-format off
 
-// A global image.
-struct gImage {
+// A global image, PDF or video: the three kinds of global media share one record.
+struct globalMedia {
     std::int32_t ID = 0;
     std::string Name;
     CustomTimeFormat CreatedAt;
@@ -19,71 +19,22 @@ struct gImage {
     JSONNullString UpdatedByUserName;
     std::string LocalCode;
 };
-constexpr auto fieldTable(Tag<gImage>) {
+constexpr auto fieldTable(Tag<globalMedia>) {
     return std::tuple{
-        field("id",                &gImage::ID),
-        field("name",              &gImage::Name),
-        field("createdAt",         &gImage::CreatedAt),
-        field("createdBy",         &gImage::CreatedBy),
-        field("createdByUserName", &gImage::CreatedByUserName),
-        field("updatedAt",         &gImage::UpdatedAt),
-        field("updatedBy",         &gImage::UpdatedBy),
-        field("updatedByUserName", &gImage::UpdatedByUserName),
-        field("localeCode",        &gImage::LocalCode),
+        field("id",                &globalMedia::ID),
+        field("name",              &globalMedia::Name),
+        field("createdAt",         &globalMedia::CreatedAt),
+        field("createdBy",         &globalMedia::CreatedBy),
+        field("createdByUserName", &globalMedia::CreatedByUserName),
+        field("updatedAt",         &globalMedia::UpdatedAt),
+        field("updatedBy",         &globalMedia::UpdatedBy),
+        field("updatedByUserName", &globalMedia::UpdatedByUserName),
+        field("localeCode",        &globalMedia::LocalCode),
     };
 }
-
-// A global PDF.
-struct gPDF {
-    std::int32_t ID = 0;
-    std::string Name;
-    CustomTimeFormat CreatedAt;
-    JSONNullInt64 CreatedBy;
-    JSONNullString CreatedByUserName;
-    CustomTimeFormat UpdatedAt;
-    JSONNullInt64 UpdatedBy;
-    JSONNullString UpdatedByUserName;
-    std::string LocalCode;
-};
-constexpr auto fieldTable(Tag<gPDF>) {
-    return std::tuple{
-        field("id",                &gPDF::ID),
-        field("name",              &gPDF::Name),
-        field("createdAt",         &gPDF::CreatedAt),
-        field("createdBy",         &gPDF::CreatedBy),
-        field("createdByUserName", &gPDF::CreatedByUserName),
-        field("updatedAt",         &gPDF::UpdatedAt),
-        field("updatedBy",         &gPDF::UpdatedBy),
-        field("updatedByUserName", &gPDF::UpdatedByUserName),
-        field("localeCode",        &gPDF::LocalCode),
-    };
-}
-
-// A global video.
-struct gVideo {
-    std::int32_t ID = 0;
-    std::string Name;
-    CustomTimeFormat CreatedAt;
-    JSONNullInt64 CreatedBy;
-    JSONNullString CreatedByUserName;
-    CustomTimeFormat UpdatedAt;
-    JSONNullInt64 UpdatedBy;
-    JSONNullString UpdatedByUserName;
-    std::string LocalCode;
-};
-constexpr auto fieldTable(Tag<gVideo>) {
-    return std::tuple{
-        field("id",                &gVideo::ID),
-        field("name",              &gVideo::Name),
-        field("createdAt",         &gVideo::CreatedAt),
-        field("createdBy",         &gVideo::CreatedBy),
-        field("createdByUserName", &gVideo::CreatedByUserName),
-        field("updatedAt",         &gVideo::UpdatedAt),
-        field("updatedBy",         &gVideo::UpdatedBy),
-        field("updatedByUserName", &gVideo::UpdatedByUserName),
-        field("localeCode",        &gVideo::LocalCode),
-    };
-}
+using gImage = globalMedia;
+using gPDF = globalMedia;
+using gVideo = globalMedia;
 
 // A global part.
 struct gPart {

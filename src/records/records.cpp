@@ -30,7 +30,7 @@ static_assert(tablesAreSound<
     orderInstructionAssignment, order, scheduledOrder, removeProgressFromOrder, task, classifierEntriesOfTask,
     progressWithoutPDFProperty, reportPdf, progress, progressHistory, stepLog, mediaFeedback, progressCsv,
     classifier, classifierFilter, classifierEntry, classifiersPayload, updateClassifierEntriesAssets,
-    gImage, gPDF, gVideo, gPart,
+    globalMedia, gPart,
     user, pushResponse, group, permission, role, unit,
     pingOutput, VersionInfo,
     paginatedInstruction, paginatedOrder, paginatedProgress, paginatedTask, paginatedGroup,
