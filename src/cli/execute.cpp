@@ -37,9 +37,9 @@ bool takesNextWord(Command& cmd, std::string_view word) {
     return true;
 }
 
-// Returns the words of `args` that are not flags or flag values.
-std::vector<std::string> positionalWords(Command& cmd, const Args& args) {
-    std::vector<std::string> words;
+// Returns the positions of the words of `args` that are not flags or flag values.
+std::vector<std::size_t> positionalIndexes(Command& cmd, const Args& args) {
+    std::vector<std::size_t> found;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& s = args[i];
         if (s == "--") break;
@@ -47,8 +47,15 @@ std::vector<std::string> positionalWords(Command& cmd, const Args& args) {
             if (takesNextWord(cmd, s)) ++i;
             continue;
         }
-        words.push_back(s);
+        found.push_back(i);
     }
+    return found;
+}
+
+// Returns the words of `args` that are not flags or flag values.
+std::vector<std::string> positionalWords(Command& cmd, const Args& args) {
+    std::vector<std::string> words;
+    for (auto i : positionalIndexes(cmd, args)) words.push_back(args[i]);
     return words;
 }
 
@@ -56,12 +63,11 @@ std::vector<std::string> positionalWords(Command& cmd, const Args& args) {
 std::pair<Command*, Args> resolve(Command& root, Args args) {
     Command* cmd = &root;
     while (true) {
-        auto words = positionalWords(*cmd, args);
-        if (words.empty()) return {cmd, args};
-        Command* next = cmd->child(words[0]);
+        auto found = positionalIndexes(*cmd, args);
+        if (found.empty()) return {cmd, args};
+        Command* next = cmd->child(args[found[0]]);
         if (!next) return {cmd, args};
-        auto it = std::find(args.begin(), args.end(), words[0]);
-        args.erase(it);
+        args.erase(args.begin() + static_cast<long>(found[0]));
         cmd = next;
     }
 }

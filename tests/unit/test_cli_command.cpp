@@ -66,6 +66,7 @@ TEST(Flags, ParseTheUsualForms) {
         {{"thing", "do", "-an", "bob", "7"}, 0, "bob", true, false, {"7"}},
         {{"--config", "c.yaml", "thing", "--id", "2", "do", "a"}, 2, "", false, false, {"a"}},
         {{"thing", "do", "--", "--id=5", "-a"}, 0, "", false, false, {"--id=5", "-a"}},
+        {{"--config", "do", "thing", "-n", "thing", "do", "thing"}, 0, "thing", false, false, {"thing"}},
         {{"thing", "do", "-", "x"}, 0, "", false, false, {"-", "x"}},
     };
     for (const auto& c : cases) {
