@@ -40,10 +40,11 @@ public:
         if (!m_active) return;
         termios quiet = m_saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        // TCSANOW: a token typed or pasted right after the prompt must not be discarded.
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~EchoOff() {
-        if (m_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        if (m_active) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
     }
     bool active() const { return m_active; }
 
@@ -52,13 +53,14 @@ private:
     bool m_active;
 };
 
-// Asks for a value on standard output and reads the answer, trimmed.
+// Asks for a value on standard output and reads the answer, trimmed. A secret is read with
+// the terminal's echo off, switched off before the question so no typed byte is shown.
 std::string prompt(std::string_view question, bool secret) {
-    writeOut(question);
     Result<std::string> line;
     {
         std::optional<EchoOff> echo;
         if (secret) echo.emplace();
+        writeOut(question);
         line = readLine();
         if (echo && echo->active()) writeOut("\n");
     }

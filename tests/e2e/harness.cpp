@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +164,9 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.stdinKind == StdinKind::pipe && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+    int master = -1, slave = -1;
+    if (options.stdinKind == StdinKind::terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
 
     std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + m_home.string()};
     for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
@@ -178,17 +183,18 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(m_cwd.c_str()) != 0) _exit(127);
-        int in = inPipe[0] >= 0 ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
+        int in = slave >= 0 ? slave : inPipe[0] >= 0 ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
         dup2(in, 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave})
             if (fd > 2) close(fd);
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (slave >= 0) close(slave);
     if (inPipe[0] >= 0) {
         close(inPipe[0]);
         std::size_t written = 0;
@@ -199,14 +205,27 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         }
         close(inPipe[1]);
     }
+
+    // On a terminal each input line is typed only once a prompt ("...: ") stands on stdout.
+    std::vector<std::string> typed;
+    if (master >= 0)
+        for (std::size_t start = 0; start < options.stdinData.size();) {
+            auto end = options.stdinData.find('\n', start);
+            end = end == std::string::npos ? options.stdinData.size() : end + 1;
+            typed.push_back(options.stdinData.substr(start, end - start));
+            start = end;
+        }
+    std::size_t nextLine = 0, promptsSeen = 0;
+
     RunResult result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+    std::string* sinks[3] = {&result.out, &result.err, &result.terminal};
+    int open = master >= 0 ? 3 : 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 3, 100) < 0) break;
+        for (int i = 0; i < 3; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[65536];
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n <= 0) {
@@ -217,7 +236,20 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
             }
         }
+        std::size_t prompts = 0;
+        for (auto pos = result.out.find(": "); pos != std::string::npos; pos = result.out.find(": ", pos + 2)) ++prompts;
+        if (master >= 0 && nextLine < typed.size() && prompts > promptsSeen && result.out.ends_with(": ")) {
+            promptsSeen = prompts;
+            if (write(master, typed[nextLine].data(), typed[nextLine].size()) < 0) break;
+            ++nextLine;
+        }
     }
+    if (open > 0) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "zem did not finish within 30 s";
+    }
+    for (auto& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -78,7 +78,9 @@ private:
     std::vector<std::string> m_unmatched;
 };
 
-enum class StdinKind { none, file, pipe, terminalLike };
+// Where the binary's standard input comes from: /dev/null, a regular file, a pipe, or a
+// terminal on which each line is typed once a prompt stands on stdout.
+enum class StdinKind { none, file, pipe, terminal };
 
 struct RunOptions {
     std::string stdinData;
@@ -90,6 +92,7 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    std::string terminal;  // what the terminal showed (its echo), for StdinKind::terminal
 };
 
 // A fresh working folder and HOME for one test, removed afterwards.

@@ -273,6 +273,20 @@ TEST(Login, AsksForWhatTheFlagsDoNotGive) {
     EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer secret");
 }
 
+TEST(Login, TokenTypedOnATerminalIsNotEchoed) {
+    StubServer server;
+    server.reply("GET", "/api", 200, "");
+    server.reply("GET", "/api/version", 200, kVersionReply);
+    Sandbox box;
+    auto r = box.run({"login"}, {.stdinData = server.url() + "\nsecret-token\n", .stdinKind = StdinKind::terminal});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "URL: Token: \n" + pingOutput(server.url(), "1.2.3"));
+    EXPECT_NE(r.terminal.find(server.url()), std::string::npos) << r.terminal;
+    EXPECT_EQ(r.terminal.find("secret-token"), std::string::npos) << r.terminal;
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer secret-token");
+}
+
 TEST(Login, InputFailures) {
     struct Case {
         std::vector<std::string> args;
