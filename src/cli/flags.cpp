@@ -39,7 +39,9 @@ Result<std::int64_t> parseFlagInt(std::string_view text) {
         else base = 8, s.remove_prefix(1), prefixed = true;
     }
     // Digit separators are allowed only after a base prefix, one at a time, never last.
-    unsigned __int128 value = 0;
+    constexpr std::uint64_t kNegativeLimit = std::uint64_t{1} << 63;
+    std::uint64_t value = 0;
+    bool overflow = false;
     bool anyDigit = false;
     char last = 0;
     for (char c : s) {
@@ -49,17 +51,16 @@ Result<std::int64_t> parseFlagInt(std::string_view text) {
             continue;
         }
         if (!isDigitIn(c, base)) return syntax();
-        int v = (c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) - 'a' + 10);
-        value = value * base + v;
-        if (value > (static_cast<unsigned __int128>(1) << 64)) value = static_cast<unsigned __int128>(1) << 64;
+        auto digit = static_cast<std::uint64_t>((c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) - 'a' + 10));
+        if (value > (kNegativeLimit - digit) / static_cast<std::uint64_t>(base)) overflow = true;
+        else value = value * static_cast<std::uint64_t>(base) + digit;
         last = c;
         anyDigit = true;
     }
     if (!anyDigit || last == '_') return syntax();
-    unsigned __int128 limit = negative ? (static_cast<unsigned __int128>(1) << 63)
-                                       : ((static_cast<unsigned __int128>(1) << 63) - 1);
-    if (value > limit) return range();
-    return negative ? static_cast<std::int64_t>(-static_cast<__int128>(value)) : static_cast<std::int64_t>(value);
+    if (overflow || value > (negative ? kNegativeLimit : kNegativeLimit - 1)) return range();
+    if (negative) return value == kNegativeLimit ? INT64_MIN : -static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(value);
 }
 
 // Parses one element of an integer list: decimal only.

@@ -60,6 +60,9 @@ TEST(Flags, ParseTheUsualForms) {
         {{"thing", "do", "-i=5"}, 5, "", false, false, {}},
         {{"thing", "do", "--id=0x1f"}, 31, "", false, false, {}},
         {{"thing", "do", "--id=-3"}, -3, "", false, false, {}},
+        {{"thing", "do", "--id=-0x8000_0000_0000_0000"}, INT64_MIN, "", false, false, {}},
+        {{"thing", "do", "--id=0o17"}, 15, "", false, false, {}},
+        {{"thing", "do", "--id=010"}, 8, "", false, false, {}},
         {{"thing", "do", "--name", "--all"}, 0, "--all", false, false, {}},
         {{"thing", "do", "-ay", "x"}, 0, "", true, true, {"x"}},
         {{"thing", "do", "--all=false", "--yes"}, 0, "", false, true, {}},
@@ -119,6 +122,11 @@ TEST(Flags, BadValuesNameTheFlag) {
         {{"thing", "do", "--id=99999999999999999999"},
          "invalid argument \"99999999999999999999\" for \"-i, --id\" flag: strconv.ParseInt: parsing "
          "\"99999999999999999999\": value out of range"},
+        {{"thing", "do", "--id=0x8000000000000000"},
+         "invalid argument \"0x8000000000000000\" for \"-i, --id\" flag: strconv.ParseInt: parsing "
+         "\"0x8000000000000000\": value out of range"},
+        {{"thing", "do", "--id=1_000"},
+         "invalid argument \"1_000\" for \"-i, --id\" flag: strconv.ParseInt: parsing \"1_000\": invalid syntax"},
         {{"thing", "do", "--all=maybe"},
          "invalid argument \"maybe\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
         {{"thing", "do", "--ids="}, "invalid argument \"\" for \"--ids\" flag: strconv.Atoi: parsing \"\": invalid syntax"},
