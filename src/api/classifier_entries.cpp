@@ -30,12 +30,17 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
 
 json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Command& cmd, http::Values values,
                                                                    json::List<records::classifierEntry> classifierEntries) {
-    auto page = fetchPages<records::paginatedClassifierEntry>(cmd, "api/external-classifier-entry", std::move(values),
-                                                              Paging::optional);
-    if (!page) return classifierEntries;
-    if (!classifierEntries) classifierEntries.emplace();
-    classifierEntries->insert(classifierEntries->end(), page->begin(), page->end());
-    return classifierEntries;
+    constexpr std::string_view kPath = "api/external-classifier-entry";
+    if (shouldFetchAll(cmd)) {
+        auto all = fetchAllPages<records::paginatedClassifierEntry>(kPath, std::move(values));
+        if (!classifierEntries) classifierEntries.emplace();
+        classifierEntries->insert(classifierEntries->end(), all.begin(), all.end());
+        return classifierEntries;
+    }
+    applyPaginationParameters(values, cmd);
+    records::paginatedClassifierEntry page;
+    simpleGetRequest(kPath, values, page, PrintJSON::no);
+    return page.Items;
 }
 
 void addClassifierEntryAssignFlags(cli::Command& leaf, std::string idsUsage, SingleEntryFlag single) {

@@ -17,8 +17,8 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
                              const std::vector<std::int64_t>& addClassifierIDs,
                              const std::vector<std::int64_t>& removeClassifierIDs);
 
-// Lists classifier entries matching `values` with the command's paging flags, appending
-// them to `classifierEntries`, which is returned.
+// Lists classifier entries matching `values` with the command's paging flags: every page
+// appended to `classifierEntries` (which is returned), or just the items of the one page asked for.
 json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Command& cmd, http::Values values,
                                                                    json::List<records::classifierEntry> classifierEntries);
 

@@ -154,9 +154,12 @@ TEST(ClassifierEntryListing, OnePageOrEveryPage) {
     cli::Command all;
     all.use = "ls";
     addPaginationFlags(all);
-    auto every = paginationOnClassifierEntries(all, {}, std::vector<records::classifierEntry>{});
+    (void)all.lookupFlag("page-size")->set("all");
+    (void)all.lookupFlag("page-index")->set("-1");
+    auto every = paginationOnClassifierEntries(all, {}, std::vector<records::classifierEntry>{{.ID = 99}});
     ASSERT_TRUE(every);
-    EXPECT_EQ(every->size(), 201u);
+    EXPECT_EQ(every->size(), 202u);
+    EXPECT_EQ(every->front().ID, 99);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(server.requests()[2].target, "/api/external-classifier-entry?pageIndex=1&pageSize=200");
 }
