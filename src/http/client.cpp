@@ -121,7 +121,7 @@ Client& Client::operator=(Client&& other) noexcept = default;
 Result<Response> Client::send(const Request& request) {
     const std::string operation = methodOperation(request.method);
     auto transportError = [&operation](const std::string& url, const std::string& reason) {
-        return fail(operation + " " + quoteText(url) + ": " + reason);
+        return fail(operation + " " + quote(url) + ": " + reason);
     };
     if (!m_handle || m_handle->curl == nullptr)
         return transportError(request.url, "cannot create the HTTP handle");
@@ -132,10 +132,10 @@ Result<Response> Client::send(const Request& request) {
     while (true) {
         for (const auto& header : current.headers) {
             if (!validHeaderName(header.name))
-                return transportError(current.url, "net/http: invalid header field name " + quoteText(header.name));
+                return transportError(current.url, "net/http: invalid header field name " + quote(header.name));
             if (!validHeaderValue(header.value))
                 return transportError(current.url,
-                                      "net/http: invalid header field value for " + quoteText(header.name));
+                                      "net/http: invalid header field value for " + quote(header.name));
         }
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0) return transportError(current.url, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/strings.hpp"
+
 namespace zem::http {
 
-// Returns `text` in double quotes with quotes, backslashes and control bytes escaped,
-// so a URL or header name in an error message stays on one line.
-std::string quoteText(std::string_view text);
+// Error messages quote URLs and header names with the one quoting helper, so they stay on one line.
+using zem::quote;
 
 // Returns the system's message for `errorNumber` starting in lower case
 // ("no such file or directory"), as file errors are worded in this program.

@@ -45,7 +45,7 @@ std::optional<std::string> badEscape(std::string_view text) {
         if (text[i] != '%') continue;
         if (i + 2 >= text.size() || !isHex(static_cast<unsigned char>(text[i + 1])) ||
             !isHex(static_cast<unsigned char>(text[i + 2])))
-            return "invalid URL escape " + quoteText(text.substr(i, 3));
+            return "invalid URL escape " + quote(text.substr(i, 3));
         i += 2;
     }
     return std::nullopt;
@@ -89,11 +89,11 @@ Result<std::string> checkHost(std::string_view host) {
         if (close == std::string_view::npos) return fail("missing ']' in host");
         auto colonPort = host.substr(close + 1);
         if (!validOptionalPort(colonPort))
-            return fail("invalid port " + quoteText(colonPort) + " after host");
+            return fail("invalid port " + quote(colonPort) + " after host");
     } else if (auto colon = host.rfind(':'); colon != std::string_view::npos) {
         auto colonPort = host.substr(colon);
         if (!validOptionalPort(colonPort))
-            return fail("invalid port " + quoteText(colonPort) + " after host");
+            return fail("invalid port " + quote(colonPort) + " after host");
     }
     for (std::size_t i = 0; i < host.size(); ++i) {
         auto c = static_cast<unsigned char>(host[i]);
@@ -101,12 +101,12 @@ Result<std::string> checkHost(std::string_view host) {
             auto escape = host.substr(i, 3);
             if (escape.size() < 3 || !isHex(escape[1]) || !isHex(escape[2]) ||
                 (hexValue(escape[1]) < 8 && escape != "%25"))
-                return fail("invalid URL escape " + quoteText(escape));
+                return fail("invalid URL escape " + quote(escape));
             i += 2;
             continue;
         }
         if (!hostByteAllowed(c))
-            return fail("invalid character " + quoteText(host.substr(i, 1)) + " in host name");
+            return fail("invalid character " + quote(host.substr(i, 1)) + " in host name");
     }
     return std::string(host);
 }
@@ -123,7 +123,7 @@ bool validUserinfo(std::string_view userinfo) {
 // error text names the input ("parse "<text>": <reason>").
 Result<Url> parseAbsolute(std::string_view raw) {
     auto wrap = [raw](const std::string& reason) {
-        return fail("parse " + quoteText(raw) + ": " + reason);
+        return fail("parse " + quote(raw) + ": " + reason);
     };
     if (hasControlByte(raw)) return wrap("net/url: invalid control character in URL");
     std::string_view rest = raw;
@@ -346,8 +346,8 @@ std::string portOf(std::string_view hostPort) {
 
 Result<std::string> resolveReference(std::string_view base, std::string_view location) {
     auto wrap = [location](const std::string& reason) {
-        return fail("failed to parse Location header " + quoteText(location) + ": parse " +
-                    quoteText(location) + ": " + reason);
+        return fail("failed to parse Location header " + quote(location) + ": parse " +
+                    quote(location) + ": " + reason);
     };
     if (hasControlByte(location)) return wrap("net/url: invalid control character in URL");
     if (auto bad = badEscape(location)) return wrap(*bad);

@@ -61,9 +61,13 @@ std::string quote(std::string_view text) {
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
+            case '\v': out += "\\v"; break;
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     out += "\\x";

@@ -24,8 +24,8 @@ std::vector<std::string> split(std::string_view text, char sep);
 // Joins `parts` with `sep` between them.
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
-// Quotes a text in double quotes with backslash escapes (\" \\ \n \r \t, other control
-// bytes as \xNN); framework messages and YAML double-quoted scalars both read it.
+// Quotes a text in double quotes with backslash escapes (\" \\ \a \b \f \n \r \t \v, other
+// control bytes as \xNN); messages quoting user input and YAML double-quoted scalars use it.
 std::string quote(std::string_view text);
 
 // Parses a decimal integer with an optional sign, digits only, within the int64 range.
