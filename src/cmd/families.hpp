@@ -11,5 +11,6 @@ void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
+void registerInstructionCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -89,6 +89,7 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerInstructionCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
