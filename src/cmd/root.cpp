@@ -89,6 +89,12 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerStepCommands(*root);
+    cmd::registerRowCommands(*root);
+    cmd::registerInteractionCommands(*root);
+    cmd::registerLpdfCommands(*root);
+    cmd::registerShareLinkCommands(*root);
+    cmd::registerTranslationCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
