@@ -12,5 +12,11 @@ void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
 void registerInstructionCommands(cli::Command& root);
+void registerStepCommands(cli::Command& root);
+void registerRowCommands(cli::Command& root);
+void registerInteractionCommands(cli::Command& root);
+void registerLpdfCommands(cli::Command& root);
+void registerShareLinkCommands(cli::Command& root);
+void registerTranslationCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -90,6 +90,12 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
     cmd::registerInstructionCommands(*root);
+    cmd::registerStepCommands(*root);
+    cmd::registerRowCommands(*root);
+    cmd::registerInteractionCommands(*root);
+    cmd::registerLpdfCommands(*root);
+    cmd::registerShareLinkCommands(*root);
+    cmd::registerTranslationCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
