@@ -11,5 +11,9 @@ void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
+void registerClassifierCommands(cli::Command& root);
+void registerClassifierEntryCommands(cli::Command& root);
+void registerGMediaCommands(cli::Command& root);
+void registerGPartCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -89,6 +89,10 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerClassifierCommands(*root);
+    cmd::registerClassifierEntryCommands(*root);
+    cmd::registerGMediaCommands(*root);
+    cmd::registerGPartCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
