@@ -18,5 +18,9 @@ void registerInteractionCommands(cli::Command& root);
 void registerLpdfCommands(cli::Command& root);
 void registerShareLinkCommands(cli::Command& root);
 void registerTranslationCommands(cli::Command& root);
+void registerClassifierCommands(cli::Command& root);
+void registerClassifierEntryCommands(cli::Command& root);
+void registerGMediaCommands(cli::Command& root);
+void registerGPartCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -96,6 +96,10 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerLpdfCommands(*root);
     cmd::registerShareLinkCommands(*root);
     cmd::registerTranslationCommands(*root);
+    cmd::registerClassifierCommands(*root);
+    cmd::registerClassifierEntryCommands(*root);
+    cmd::registerGMediaCommands(*root);
+    cmd::registerGPartCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
