@@ -58,7 +58,7 @@ void runClassifierFilterLs(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void registerClassifierCommands(cli::Command& root) {
-    cli::Command& classifier = *root.child("classifier");
+    cli::Command& classifier = root.at("classifier");
 
     auto& ls = classifier.add("ls", "List external classifiers", runClassifierLs);
     ls.aliases = {"list"};
@@ -86,7 +86,7 @@ void registerClassifierCommands(cli::Command& root) {
                              "Unarchive classifier which belong to the specified classifier ID");
     unarchive.markRequired("classifier-id");
 
-    cli::Command& filter = *root.child("classifier-filter");
+    cli::Command& filter = root.at("classifier-filter");
     auto& filterLs = filter.add("ls", "List all classifier filters", runClassifierFilterLs);
     filterLs.aliases = {"list"};
     filterLs.flags().addBool("all", "a", false, "Include archived filters");

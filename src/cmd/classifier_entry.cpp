@@ -217,7 +217,7 @@ constexpr const char* kQuotingNote =
 }  // namespace
 
 void registerClassifierEntryCommands(cli::Command& root) {
-    cli::Command& entry = *root.child("classifier-entry");
+    cli::Command& entry = root.at("classifier-entry");
 
     auto& ls = entry.add("ls", "List external classifier entries", runClassifierEntryLs);
     ls.aliases = {"list"};

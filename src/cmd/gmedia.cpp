@@ -125,7 +125,7 @@ void runGPDFUpdate(cli::Command& cmd, const cli::Args& args) {
 void registerGMedia(cli::Command& root, const GMedia& media) {
     const std::string noun = media.noun;
     const std::string flag = idFlag(media);
-    cli::Command& group = *root.child(media.group);
+    cli::Command& group = root.at(media.group);
     group.persistentFlags().addText("lang", "l", "",
                                     "Language to use. If not set the servers\ndefault is used. Does not always have an "
                                     "effect.");

@@ -65,8 +65,7 @@ void runGPartCreate(cli::Command& cmd, const cli::Args&) {
     valueOrFatal(json::parseJSONResponse(resp.body, part));
 
     if (auto file = cmd.getString("file"); !file.empty()) {
-        auto client = http::createClient();
-        valueOrFatal(http::uploadFile(imagePath(part.ID), "PUT", {}, file, client), "Error uploading image file: ");
+        api::uploadFile(imagePath(part.ID), "PUT", {}, file, api::createClient(), "Error uploading image file: ");
         part.HasImage = true;
     }
 
@@ -94,9 +93,8 @@ void runGPartDelete(cli::Command&, const cli::Args& args) {
 }
 
 void runGPartReplaceImage(cli::Command& cmd, const cli::Args&) {
-    auto client = http::createClient();
-    valueOrFatal(http::uploadFile(imagePath(cmd.getInt("gpart-id")), "PUT", {}, cmd.getString("file"), client),
-                 "Error replacing media: ");
+    api::uploadFile(imagePath(cmd.getInt("gpart-id")), "PUT", {}, cmd.getString("file"), api::createClient(),
+                    "Error replacing media: ");
     logLine("Successfully replace image file of global part");
 }
 
@@ -119,7 +117,7 @@ constexpr const char* kIgnoredNote =
 }  // namespace
 
 void registerGPartCommands(cli::Command& root) {
-    cli::Command& gpart = *root.child("gpart");
+    cli::Command& gpart = root.at("gpart");
     gpart.persistentFlags().addText("lang", "l", "", "Language to use. If not set the servers\ndefault is used.");
 
     auto& ls = gpart.add("ls", "List all global part objects with metadata.", runGPartLs, cli::noArgs());

@@ -194,7 +194,7 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
         query = langQuery(cmd);
         body = api::encodeBody(updateBody(cmd));
     }
-    auto client = http::createClient();
+    auto& client = api::createClient();
     auto target = editableVersion(client, conn, id, query);
     auto updated = valueOrFatal(request(client, conn, "PATCH", instructionPath(target), body, query),
                                 "Error updating instruction: ");
@@ -211,7 +211,7 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
 void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
-    auto client = http::createClient();
+    auto& client = api::createClient();
     records::instruction version;
     valueOrFatal(fetchInstruction(id, version, client));
 
@@ -252,7 +252,7 @@ void runInstructionVisible(cli::Command& cmd, const cli::Args& args) {
 
 void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
-    auto client = http::createClient();
+    auto& client = api::createClient();
     auto id = api::getID(cmd, args, "instruction-id");
     records::instruction version;
     valueOrFatal(fetchInstruction(id, version, client));
@@ -337,7 +337,7 @@ void addLanguageFlags(cli::Command& leaf) {
 }  // namespace
 
 Result<void> fetchInstruction(std::int32_t id, records::instruction& out, http::Client& client) {
-    auto conn = http::loadConfig();
+    auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
     auto resp = request(client, *conn, "GET", instructionPath(id), std::nullopt);
     if (!resp) return fail("Error receiving instruction: " + resp.error().message);
@@ -347,7 +347,7 @@ Result<void> fetchInstruction(std::int32_t id, records::instruction& out, http::
 Result<std::string> tryPublish(http::Client& client, std::string_view updateReply) {
     records::instruction updated;
     if (auto decoded = json::parseJSONResponse(updateReply, updated); !decoded) return std::unexpected(decoded.error());
-    auto conn = http::loadConfig();
+    auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
     if (updated.State == "new") {
         if (auto proposed = versioning(client, *conn, updated.ID, "propose-new"); !proposed)
@@ -362,7 +362,7 @@ Result<std::string> tryPublish(http::Client& client, std::string_view updateRepl
 }
 
 void registerInstructionCommands(cli::Command& root) {
-    cli::Command& instruction = *root.child("instruction");
+    cli::Command& instruction = root.at("instruction");
     instruction.persistentFlags().addText(
         "lang", "l", "", "Language to use. If not set the servers\ndefault is used. Does not always have an effect.");
     auto& add = instruction.add("add", "Add other objects to instruction");

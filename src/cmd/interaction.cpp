@@ -82,7 +82,7 @@ void runInteractionValueGetByPersistentInteraction(cli::Command& cmd, const cli:
 }  // namespace
 
 void registerInteractionCommands(cli::Command& root) {
-    cli::Command& interaction = *root.child("interaction");
+    cli::Command& interaction = root.at("interaction");
 
     auto& get = interaction.add("get", "Get interaction", runInteractionGet, cli::maximumNArgs(1));
     get.flags().addInt("interaction-id", "", 0, "The ID of the interaction");
@@ -105,11 +105,11 @@ void registerInteractionCommands(cli::Command& root) {
     create.markRequired("key");
     create.markRequired("lang");
 
-    cli::Command& tag = *root.child("interaction-tag");
+    cli::Command& tag = root.at("interaction-tag");
     auto& ls = tag.add("ls", "List interaction tags", runInteractionTagLs);
     ls.aliases = {"list"};
 
-    cli::Command& value = *root.child("interaction-value");
+    cli::Command& value = root.at("interaction-value");
     auto& valueGet = value.add("get", "Fetch related objects");
     auto& history = valueGet.add("history [interaction-value-id]", "Get history", runInteractionValueGetHistory,
                                  cli::maximumNArgs(1));

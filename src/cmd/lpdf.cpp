@@ -39,7 +39,7 @@ void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerLpdfCommands(cli::Command& root) {
-    cli::Command& lpdf = *root.child("lpdf");
+    cli::Command& lpdf = root.at("lpdf");
     lpdf.persistentFlags().addText("lang", "l", "",
                                    "Language to use. If not set the servers default is used. Does not always have an effect.");
 

@@ -47,7 +47,7 @@ void runRowAddLpdf(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerRowCommands(cli::Command& root) {
-    cli::Command& row = *root.child("row");
+    cli::Command& row = root.at("row");
     row.persistentFlags().addText("lang", "l", "",
                                   "Language to use. If not set the servers default is used. Does not always have an effect.");
 

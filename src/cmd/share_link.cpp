@@ -22,7 +22,7 @@ void runShareLinkInstruction(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerShareLinkCommands(cli::Command& root) {
-    cli::Command& shareLink = *root.child("share-link");
+    cli::Command& shareLink = root.at("share-link");
 
     auto& instruction = shareLink.add("instruction", "Create a share link", runShareLinkInstruction, cli::maximumNArgs(1));
     instruction.longHelp = "Create a share Link for an instruction. You have to give an instruction-id, other flags are optional.";

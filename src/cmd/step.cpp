@@ -41,7 +41,7 @@ void runStepCreate(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerStepCommands(cli::Command& root) {
-    cli::Command& step = *root.child("step");
+    cli::Command& step = root.at("step");
 
     auto& get = step.add("get", "Retrieve a single step by ID", runStepGet, cli::maximumNArgs(1));
     get.flags().addInt("step-id", "", 0, "The ID of the step");

@@ -156,7 +156,7 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
     }
 
     auto conn = api::requireConfig();
-    auto client = http::createClient();
+    auto& client = api::createClient();
     std::vector<records::Response> responses;
     bool errorOccurred = false;
     for (std::size_t i = 0; i < translations.size(); ++i) {
@@ -191,7 +191,7 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void registerTranslationCommands(cli::Command& root) {
-    cli::Command& translation = *root.child("translation");
+    cli::Command& translation = root.at("translation");
 
     auto& upload = translation.add("upload", "Upload translation", runUploadTranslation);
     upload.longHelp = kUploadLong;
