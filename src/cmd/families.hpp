@@ -11,5 +11,8 @@ void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
+void registerProgressCommands(cli::Command& root);
+void registerReportPdfCommands(cli::Command& root);
+void registerFeedbackCommands(cli::Command& root);
 
 }  // namespace zem::cmd

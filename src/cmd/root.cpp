@@ -89,6 +89,9 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerProgressCommands(*root);
+    cmd::registerReportPdfCommands(*root);
+    cmd::registerFeedbackCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
