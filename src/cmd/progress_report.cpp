@@ -72,6 +72,7 @@ void writeExport(const std::string& path, std::string_view data) {
     if (fd < 0) fatal("Error creating file: " + http::fileErrorText("open", path, errno));
     std::size_t written = 0;
     int error = 0;
+    const char* operation = "write";
     while (written < data.size()) {
         ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n < 0) {
@@ -81,12 +82,16 @@ void writeExport(const std::string& path, std::string_view data) {
         }
         written += static_cast<std::size_t>(n);
     }
+    // Only a regular file is removed again: a device or pipe given as target is no leftover.
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        operation = "close";
+    }
     if (error == 0) return;
     if (regular) ::unlink(path.c_str());
-    fatal("Error writing file: " + http::fileErrorText("write", path, error));
+    fatal("Error writing file: " + http::fileErrorText(operation, path, error));
 }
 
 void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
