@@ -22,5 +22,8 @@ void registerClassifierCommands(cli::Command& root);
 void registerClassifierEntryCommands(cli::Command& root);
 void registerGMediaCommands(cli::Command& root);
 void registerGPartCommands(cli::Command& root);
+void registerProgressCommands(cli::Command& root);
+void registerReportPdfCommands(cli::Command& root);
+void registerFeedbackCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -100,6 +100,9 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerClassifierEntryCommands(*root);
     cmd::registerGMediaCommands(*root);
     cmd::registerGPartCommands(*root);
+    cmd::registerProgressCommands(*root);
+    cmd::registerReportPdfCommands(*root);
+    cmd::registerFeedbackCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
