@@ -11,5 +11,8 @@ void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
+void registerOrderCommands(cli::Command& root);
+void registerOrderInstructionAssignmentCommands(cli::Command& root);
+void registerTaskCommands(cli::Command& root);
 
 }  // namespace zem::cmd

@@ -89,6 +89,9 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerOrderCommands(*root);
+    cmd::registerOrderInstructionAssignmentCommands(*root);
+    cmd::registerTaskCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
