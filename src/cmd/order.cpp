@@ -19,7 +19,8 @@
 namespace zem::cmd {
 namespace {
 
-constexpr const char* kLangUsage = "Language to use; if not set the servers default is used; does not always have an effect";
+constexpr const char* kLangUsage =
+    "Language to use; if not set the servers default is used; does not always have an effect";
 
 std::string orderPath(std::int64_t id) { return "api/order/" + std::to_string(id); }
 
@@ -63,7 +64,8 @@ void applyQueryParametersForOrderLs(bool all, http::Values& values, const std::v
 
 void runOrderLs(cli::Command& cmd, const cli::Args&) {
     http::Values values = orderLsCreateValues(cmd);
-    applyQueryParametersForOrderLs(cmd.getBool("all"), values, cmd.getStringList("states"), cmd.getIntList("order-ids"));
+    applyQueryParametersForOrderLs(cmd.getBool("all"), values, cmd.getStringList("states"),
+                                   cmd.getIntList("order-ids"));
     api::runPaginatedList<records::paginatedOrder>(cmd, "api/order", std::move(values), api::Paging::optional);
 }
 
@@ -166,7 +168,8 @@ void addOrderLsFlags(cli::Command& cmd) {
 
 http::Values orderLsCreateValues(const cli::Command& cmd) {
     http::Values values;
-    if (cmd.changed("can-be-taken-over")) values["canBeTakenOver"] = {cmd.getBool("can-be-taken-over") ? "true" : "false"};
+    if (cmd.changed("can-be-taken-over"))
+        values["canBeTakenOver"] = {cmd.getBool("can-be-taken-over") ? "true" : "false"};
     // clang-format off
     const std::pair<const char*, const char*> idLists[] = {
         {"subAssigneeId", "sub-assignee-id"}, {"assigneeId", "assignee-id"}, {"priority", "priority"},
@@ -183,7 +186,8 @@ http::Values orderLsCreateValues(const cli::Command& cmd) {
     for (const auto& [key, flag] : texts)
         if (auto value = cmd.getString(flag); !value.empty()) values[key] = {value};
     // Without the flag the server applies its own combination, whatever the help shows as default.
-    if (cmd.changed("classifier-combination")) values["classifierCombination"] = {cmd.getString("classifier-combination")};
+    if (cmd.changed("classifier-combination"))
+        values["classifierCombination"] = {cmd.getString("classifier-combination")};
     if (cmd.getBool("include-classifier-children")) values["includeClassifierChildren"] = {"true"};
     if (cmd.getBool("include-classifier-parents")) values["includeClassifierParents"] = {"true"};
     // Only the order listing filters by archive mode; the scheduled listing has no such flag.
@@ -212,9 +216,9 @@ void registerOrderCommands(cli::Command& root) {
     auto& get = order.add("get [order-id]", "Retrieve a single order by ID.", runOrderGet, cli::maximumNArgs(1));
     get.flags().addInt("order-id", "", 0, "The ID of the order");
 
-    auto& getEntries = get.add("classifier-entry",
-                               "Retrieve the list of external classifier entries attached to an order.",
-                               runOrderGetExternalClassifier, cli::maximumNArgs(1));
+    auto& getEntries =
+        get.add("classifier-entry", "Retrieve the list of external classifier entries attached to an order.",
+                runOrderGetExternalClassifier, cli::maximumNArgs(1));
     getEntries.aliases = {"class-e"};
     getEntries.flags().addInt("order-id", "", 0, "The ID of the order");
 
@@ -231,7 +235,8 @@ void registerOrderCommands(cli::Command& root) {
     addInstruction.flags().addInt("position", "", -1,
                                   "On which position should instruction be added, if unspecified use last position");
     addInstruction.flags().addInt("sub-assignee-id", "", 0, "User ID to whom the instruction should be assigned to");
-    addInstruction.flags().addBool("use-latest-instruction", "", true, "Specify if the latest instruction should be used");
+    addInstruction.flags().addBool("use-latest-instruction", "", true,
+                                   "Specify if the latest instruction should be used");
     addInstruction.markRequired("order-id");
     addInstruction.markRequired("instruction-id");
 
@@ -243,16 +248,17 @@ void registerOrderCommands(cli::Command& root) {
     addVariables.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     addVariables.markRequired("order-id");
 
-    auto& addEntry = add.add("classifier-entry",
-                             "Attach a classifier entry to an order. The order must be in the state 'in-edit'.",
-                             runOrderAddClassifierEntry, cli::noArgs());
+    auto& addEntry =
+        add.add("classifier-entry", "Attach a classifier entry to an order. The order must be in the state 'in-edit'.",
+                runOrderAddClassifierEntry, cli::noArgs());
     addEntry.aliases = {"class-e"};
     addEntry.longHelp =
         "Attach a classifier entry to an order. The order must be in the state 'in-edit'.\n"
         "An order ID or classifier entry ID that does not exist is ignored without an error.";
     addEntry.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     addEntry.markRequired("order-id");
-    api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)", api::SingleEntryFlag::yes);
+    api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)",
+                                       api::SingleEntryFlag::yes);
 
     auto& remove = order.add("remove", "Remove other object from orders");
 
@@ -265,9 +271,11 @@ void registerOrderCommands(cli::Command& root) {
         "An order ID or classifier entry ID that does not exist is ignored without an error.";
     removeEntry.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     removeEntry.markRequired("order-id");
-    api::addClassifierEntryAssignFlags(removeEntry, "The ID of the classifier entry (required)", api::SingleEntryFlag::yes);
+    api::addClassifierEntryAssignFlags(removeEntry, "The ID of the classifier entry (required)",
+                                       api::SingleEntryFlag::yes);
 
-    auto& removeProgress = remove.add("progress", "Remove progress from an order.", runOrderRemoveProgress, cli::noArgs());
+    auto& removeProgress =
+        remove.add("progress", "Remove progress from an order.", runOrderRemoveProgress, cli::noArgs());
     removeProgress.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     removeProgress.flags().addIntList("progress-ids", "", "The IDs of the progresses to remove (required)");
     removeProgress.flags().addBool(

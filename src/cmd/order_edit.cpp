@@ -25,10 +25,9 @@ http::Values langQuery(const cli::Command& cmd) {
 
 // Sends one request with the command's own client, so that reading the order first and then
 // changing it share one connection; on failure ends the command with `failPrefix` and the error.
-http::Response sendWithClient(http::Client& client, std::string_view method, std::string_view path,
-                              const http::Values& query, const std::optional<std::string>& body,
+http::Response sendWithClient(http::Client& client, const http::Connection& conn, std::string_view method,
+                              std::string_view path, const http::Values& query, const std::optional<std::string>& body,
                               std::string_view failPrefix) {
-    auto conn = api::requireConfig();
     http::Url url = conn.url;
     url.path = std::string(path);
     url.rawQuery = http::encodeQuery(query);
@@ -109,7 +108,7 @@ void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
 }
 
 void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
-    api::requireConfig();
+    auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     const std::string path = orderPath(id);
     const http::Values query = langQuery(cmd);
@@ -123,13 +122,13 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
     }
 
     std::string body = createOrderEditJSON(cmd.getString("name"), cmd, AutomaticCompletion::whenGiven);
-    auto resp = sendWithClient(client, "PATCH", path, query, body, "Error updating order: ");
+    auto resp = sendWithClient(client, conn, "PATCH", path, query, body, "Error updating order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
 void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
-    api::requireConfig();
+    auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     auto client = http::createClient();
 
@@ -143,14 +142,14 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
     if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
 
-    auto resp = sendWithClient(client, "POST", orderPath(id) + "/copy", langQuery(cmd), api::encodeBody(json::Value(body)),
-                               "Error copying order: ");
+    auto resp = sendWithClient(client, conn, "POST", orderPath(id) + "/copy", langQuery(cmd),
+                               api::encodeBody(json::Value(body)), "Error copying order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
 void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
-    api::requireConfig();
+    auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     auto client = http::createClient();
 
@@ -174,7 +173,8 @@ void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
               "\", but has to be in the state \"in-edit\" or \"template\"");
     }
 
-    auto resp = sendWithClient(client, method, path, {}, api::encodeBody(json::Value(body)), "Error publishing order: ");
+    auto resp =
+        sendWithClient(client, conn, method, path, {}, api::encodeBody(json::Value(body)), "Error publishing order: ");
     records::order order;
     api::printReply(resp, order);
 }
@@ -218,15 +218,16 @@ void addOrderCreateFlags(cli::Command& cmd) {
 }
 
 void addOrderUpdateFlags(cli::Command& cmd) {
-    cmd.flags().addText("state", "", "",
-                        "The future state of the order.\n"
-                        "Orders in state <in-edit> can be changed to <not-started>, <in-progress>, <paused>, <problem>, "
-                        "<done> and <cancelled>.\n"
-                        "Orders in state <not-started> can be changed to <in-progress>, <paused>, <problem>, <done>, "
-                        "<cancelled>.\n"
-                        "Orders in state <in-progress> can be changed to <paused>, <problem>, <done>, and <cancelled>.\n"
-                        "Orders in state <paused> can be changed to <in-progress>, <problem>, <done>, and <cancelled>.\n"
-                        "Orders in state <problem> can be changed to <in-progress>, <paused>, <done> and <cancelled>.");
+    cmd.flags().addText(
+        "state", "", "",
+        "The future state of the order.\n"
+        "Orders in state <in-edit> can be changed to <not-started>, <in-progress>, <paused>, <problem>, "
+        "<done> and <cancelled>.\n"
+        "Orders in state <not-started> can be changed to <in-progress>, <paused>, <problem>, <done>, "
+        "<cancelled>.\n"
+        "Orders in state <in-progress> can be changed to <paused>, <problem>, <done>, and <cancelled>.\n"
+        "Orders in state <paused> can be changed to <in-progress>, <problem>, <done>, and <cancelled>.\n"
+        "Orders in state <problem> can be changed to <in-progress>, <paused>, <done> and <cancelled>.");
     cmd.flags().addText("custom-order-id", "", "",
                         "A custom order id for the order - it must be unique within all custom order ids. Submitting\n"
                         "an empty string resets a custom order id. Overwriting an existing custom order id requires\n"

@@ -91,7 +91,8 @@ void registerTaskCommands(cli::Command& root) {
     cli::Command& task = *root.child("task");
 
     auto& ls = task.add("ls", "List the task", runTaskLs);
-    ls.flags().addTextList("states", "", "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
+    ls.flags().addTextList("states", "",
+                           "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
     ls.flags().addText("created-at", "", "",
                        "Time range filters apply for the created-at attribute, and timestamps must be according to "
                        "ISO 8601 (UTC), e.g. 2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00");
@@ -104,9 +105,9 @@ void registerTaskCommands(cli::Command& root) {
     auto& get = task.add("get [task-id]", "Get single task with ID", runTaskGet, cli::maximumNArgs(1));
     get.flags().addInt("task-id", "", 0, "The ID of the task");
 
-    auto& getEntries = get.add("classifier-entry [task-id]",
-                               "Retrieve the list of external classifier entries attached to a task.",
-                               runTaskGetExternalClassifier, cli::maximumNArgs(1));
+    auto& getEntries =
+        get.add("classifier-entry [task-id]", "Retrieve the list of external classifier entries attached to a task.",
+                runTaskGetExternalClassifier, cli::maximumNArgs(1));
     getEntries.flags().addInt("task-id", "", 0, "The ID of the task");
 }
 
