@@ -25,5 +25,8 @@ void registerGPartCommands(cli::Command& root);
 void registerProgressCommands(cli::Command& root);
 void registerReportPdfCommands(cli::Command& root);
 void registerFeedbackCommands(cli::Command& root);
+void registerOrderCommands(cli::Command& root);
+void registerOrderInstructionAssignmentCommands(cli::Command& root);
+void registerTaskCommands(cli::Command& root);
 
 }  // namespace zem::cmd

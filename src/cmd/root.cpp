@@ -103,6 +103,9 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerProgressCommands(*root);
     cmd::registerReportPdfCommands(*root);
     cmd::registerFeedbackCommands(*root);
+    cmd::registerOrderCommands(*root);
+    cmd::registerOrderInstructionAssignmentCommands(*root);
+    cmd::registerTaskCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;
