@@ -13,14 +13,14 @@ http::Response sendRequest(const http::Connection& conn, std::string_view method
 
 http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,
                           const std::string& filePath, http::Client& client, std::string_view failPrefix) {
-    auto conn = requireConfig();
+    auto conn = valueOrFatal(loadConfig(), failPrefix);
     return valueOrFatal(http::uploadFile(client, requestURL(conn, urlPath, values), conn.token, method, filePath),
                         failPrefix);
 }
 
 void downloadFile(const std::string& filepath, std::string_view urlPath, const http::Values& values,
                   std::string_view failPrefix) {
-    auto conn = requireConfig();
+    auto conn = valueOrFatal(loadConfig(), failPrefix);
     valueOrFatal(http::downloadFile(filepath, createClient(), requestURL(conn, urlPath, values), conn.token),
                  failPrefix);
 }

@@ -23,7 +23,8 @@ http::Response sendRequest(const http::Connection& conn, std::string_view method
                            const http::Values& query = {});
 
 // Uploads the file at `filePath` to `urlPath` (and `values`) on the configured host with
-// `method` through `client`; on failure ends the command with `failPrefix` and the error.
+// `method` through `client`; on failure (also of the configuration) ends the command with
+// `failPrefix` and the error.
 http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,
                           const std::string& filePath, http::Client& client, std::string_view failPrefix);
 

@@ -36,20 +36,20 @@ void runMediaDownload(const cli::Command& cmd, const std::string& sourcePath, co
     auto conn = api::requireConfig();
     http::Url url = conn.url;
     url.path = sourcePath;
-    auto client = http::createClient();
+    auto& client = api::createClient();
     valueOrFatal(http::downloadFile(target, client, url, conn.token));
 }
 
 void registerFeedbackCommands(cli::Command& root) {
-    addDownloadCommand(*root.child("image-feedback"),
+    addDownloadCommand(root.at("image-feedback"),
                        "Download an existing image-feedback given by the image_feedback_id. If no filepath is "
                        "specified the file will be saved as .jpg in the current directory.",
                        "", runImageFeedbackDownload);
-    addDownloadCommand(*root.child("pdf-feedback"), "Download an PDF feedback",
+    addDownloadCommand(root.at("pdf-feedback"), "Download an PDF feedback",
                        "Download an existing PDF feedback given by the pdf_feedback_id. If no filepath is specified "
                        "the file will be saved in the current directory.",
                        runPdfFeedbackDownload);
-    addDownloadCommand(*root.child("video-feedback"), "Download a video feedback",
+    addDownloadCommand(root.at("video-feedback"), "Download a video feedback",
                        "Download an existing video-feedback given by the video_feedback_id. If no filepath is "
                        "specified the file will be saved as .mp4 in the current directory.",
                        runVideoFeedbackDownload);

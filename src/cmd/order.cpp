@@ -197,7 +197,7 @@ http::Values orderLsCreateValues(const cli::Command& cmd) {
 }
 
 void registerOrderCommands(cli::Command& root) {
-    cli::Command& order = *root.child("order");
+    cli::Command& order = root.at("order");
     order.persistentFlags().addText("lang", "l", "", kLangUsage);
 
     auto& ls = order.add("ls", "List orders", runOrderLs);

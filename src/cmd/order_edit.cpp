@@ -112,7 +112,7 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "order-id");
     const std::string path = orderPath(id);
     const http::Values query = langQuery(cmd);
-    auto client = http::createClient();
+    auto& client = api::createClient();
 
     if (auto state = cmd.getString("state"); !state.empty()) {
         records::order current;
@@ -130,7 +130,7 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
 void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
-    auto client = http::createClient();
+    auto& client = api::createClient();
 
     records::order current;
     if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
@@ -151,7 +151,7 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
 void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
-    auto client = http::createClient();
+    auto& client = api::createClient();
 
     records::order current;
     if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
@@ -237,7 +237,7 @@ void addOrderUpdateFlags(cli::Command& cmd) {
 }  // namespace
 
 Result<void> fetchOrder(std::int32_t id, records::order& order, http::Client& client) {
-    auto conn = http::loadConfig();
+    auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
     http::Url url = conn->url;
     url.path = orderPath(id);

@@ -20,7 +20,7 @@ void runOrderInstructionAssignmentDelete(cli::Command& cmd, const cli::Args& arg
 }  // namespace
 
 void registerOrderInstructionAssignmentCommands(cli::Command& root) {
-    cli::Command& group = *root.child("order-instruction-assignment");
+    cli::Command& group = root.at("order-instruction-assignment");
 
     auto& del = group.add("delete [order-instruction-assignment-id]", "Delete order instruction assignment",
                           runOrderInstructionAssignmentDelete, cli::maximumNArgs(1));

@@ -141,7 +141,7 @@ void runProgressLock(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     http::Url url = conn.url;
     url.path = progressPath(id) + "/lock";
-    auto client = http::createClient();
+    auto& client = api::createClient();
     lockProgressResponse(locked, http::doRequestB(client, url, "PATCH", conn.token, body));
 }
 
@@ -184,7 +184,7 @@ void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::st
 }  // namespace
 
 void registerProgressCommands(cli::Command& root) {
-    cli::Command& progress = *root.child("progress");
+    cli::Command& progress = root.at("progress");
     progress.persistentFlags().addText(
         "lang", "l", "", "Language to use; if not set the servers default is used; does not always have an effect");
 

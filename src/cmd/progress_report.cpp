@@ -101,7 +101,7 @@ void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
     const std::string path = "api/progress/" + args[0] + "/csv";
     http::Values values;
     if (cmd.getBool("custom")) values["custom"] = {"true"};
-    auto client = http::createClient();
+    auto& client = api::createClient();
     auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, path, values), "GET", conn.token, std::nullopt),
                              "Error running GET " + path + ": ");
     records::progressCsv csv;
@@ -132,7 +132,7 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
     const std::string body = api::encodeBody(json::Value(settings));
 
     auto conn = api::requireConfig();
-    auto client = http::createClient();
+    auto& client = api::createClient();
     const std::string progressPath = "api/progress/" + args[0];
     auto generated = http::doRequestB(client, urlFor(conn, progressPath + "/generate-pdf"), "POST", conn.token, body);
     if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);

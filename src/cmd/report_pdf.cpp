@@ -33,7 +33,7 @@ void runReportPdfDownload(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerReportPdfCommands(cli::Command& root) {
-    cli::Command& reportPdf = *root.child("report-pdf");
+    cli::Command& reportPdf = root.at("report-pdf");
 
     auto& ls = reportPdf.add("ls", "List all report-pdfs", runReportPdfLs, cli::noArgs());
     ls.aliases = {"list"};

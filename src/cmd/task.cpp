@@ -88,7 +88,7 @@ void runTaskGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerTaskCommands(cli::Command& root) {
-    cli::Command& task = *root.child("task");
+    cli::Command& task = root.at("task");
 
     auto& ls = task.add("ls", "List the task", runTaskLs);
     ls.flags().addTextList("states", "",
