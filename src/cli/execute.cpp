@@ -113,10 +113,13 @@ Result<void> setFlag(Flag& flag, std::string_view value, Parsed& parsed) {
     return {};
 }
 
+// Returns the flag `shorthand` stands for at `cmd`. An inherited flag that a nearer flag of the
+// same name hides is hidden with its shorthand: `-l` does not reach a group's `--lang` on a
+// leaf that has its own `--lang` without shorthand.
 Flag* findShort(Command& cmd, std::string_view shorthand) {
     if (Flag* f = cmd.flags().findShorthand(shorthand)) return f;
     for (Command* c = &cmd; c; c = c->parent())
-        if (Flag* f = c->persistentFlags().findShorthand(shorthand)) return f;
+        if (Flag* f = c->persistentFlags().findShorthand(shorthand); f && cmd.lookupFlag(f->name) == f) return f;
     return nullptr;
 }
 

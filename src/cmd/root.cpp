@@ -1,6 +1,10 @@
 #include "cmd/root.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "cmd/families.hpp"
@@ -112,15 +116,27 @@ std::unique_ptr<cli::Command> buildRootCommand() {
 }
 
 int Execute(int argc, char** argv) {
-    auto root = buildRootCommand();
-    cli::Args args(argv + 1, argv + argc);
     try {
+        auto root = buildRootCommand();
+        cli::Args args(argv + 1, argv + argc);
         if (auto error = cli::execute(*root, args)) fatal(*error);
     } catch (const Fatal& f) {
         logLine(f.message);
         return 1;
+    } catch (const std::bad_alloc&) {
+        logLine("Error: out of memory");
+        return 1;
+    } catch (const std::exception& e) {
+        logLine(std::string("Error: ") + e.what());
+        return 1;
     }
-    std::fflush(stdout);
+    // A result that did not reach standard output (a full disk, a closed file) is a failure,
+    // not a success with nothing printed.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        logLine(std::string("Error writing output: ") + std::strerror(error != 0 ? error : EIO));
+        return 1;
+    }
     return 0;
 }
 

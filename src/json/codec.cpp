@@ -1,5 +1,6 @@
 #include "json/codec.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -306,6 +307,27 @@ Result<void> decodeValue(Reader& r, JSONNullInt64& out, const Path& path) {
     return {};
 }
 
+// Returns the deepest nesting of arrays and objects in valid JSON `text`.
+int nestingDepth(std::string_view text) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 Result<void> decodeValue(Reader& r, JSONNullObject& out, const Path&) {
     if (r.peek() == Reader::Kind::null) {
         out.Valid = false;
@@ -313,6 +335,10 @@ Result<void> decodeValue(Reader& r, JSONNullObject& out, const Path&) {
     }
     const auto raw = r.skipValue();
     if (!raw) return std::unexpected(raw.error());
+    // Raw values are re-indented when printed, at a cost that grows with depth times size:
+    // they are bounded like generic values.
+    if (nestingDepth(*raw) > kMaxValueDepth)
+        return fail("cannot decode a value nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
     out.Raw = std::string(*raw);
     out.Valid = true;
     return {};

@@ -143,6 +143,9 @@ Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& p
 
 template <Record T>
 Result<void> decodeValue(Reader& r, T& out, const Path& path) {
+    static_assert(tableCoversMembers<T>(), "the field table of a record must list each of its members");
+    static_assert(kKeysMayFoldTogether<T> || keysAreDistinct<T>(),
+                  "the keys of a record must differ also without regard to letter case");
     const Reader::Kind kind = r.peek();
     if (kind == Reader::Kind::null) return r.readNull();
     if (kind != Reader::Kind::object) return mismatch(r, path, "object");
@@ -219,6 +222,9 @@ Result<void> encodeValue(Writer& w, const std::map<std::string, V>& v) {
 
 template <Record T>
 Result<void> encodeValue(Writer& w, const T& v) {
+    static_assert(tableCoversMembers<T>(), "the field table of a record must list each of its members");
+    static_assert(kKeysMayFoldTogether<T> || keysAreDistinct<T>(),
+                  "the keys of a record must differ also without regard to letter case");
     Result<void> encoded;
     w.beginObject();
     visitFields<T>(v, [&](std::string_view key, const auto& member, Omit omit) {

@@ -144,6 +144,11 @@ constexpr bool keysAreDistinct() {
     return true;
 }
 
+// Set to true for a record whose keys may differ in letter case alone (a test of the exact
+// match does); every API record keeps its keys distinct.
+template <class T>
+inline constexpr bool kKeysMayFoldTogether = false;
+
 // Tells whether the table of `T` has one entry per member (an embedded record being one
 // base), so that no member is left out of decoding and printing.
 template <Record T>

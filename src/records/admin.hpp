@@ -2,6 +2,7 @@
 // Records of administration: users, groups, roles with their permissions, and units.
 
 #include "records/common.hpp"
+#include "records/envelope.hpp"
 
 namespace zem::records {
 
@@ -116,5 +117,8 @@ constexpr auto fieldTable(Tag<unit>) {
 }
 
 // clang-format on
+
+// Paging envelopes of the lists of these records.
+using paginatedGroup = paginated<group>;
 
 }  // namespace zem::records

@@ -3,6 +3,7 @@
 // entries to objects.
 
 #include "records/common.hpp"
+#include "records/envelope.hpp"
 
 namespace zem::records {
 
@@ -135,5 +136,8 @@ constexpr auto fieldTable(Tag<updateClassifierEntriesAssets>) {
 }
 
 // clang-format on
+
+// Paging envelopes of the lists of these records.
+using paginatedClassifierEntry = paginated<classifierEntry>;
 
 }  // namespace zem::records

@@ -3,6 +3,7 @@
 // local PDFs, share links and the bodies that nest instructions.
 
 #include "records/common.hpp"
+#include "records/envelope.hpp"
 
 namespace zem::records {
 
@@ -434,5 +435,8 @@ constexpr auto fieldTable(Tag<addChildBaseInstructionPayload>) {
 }
 
 // clang-format on
+
+// Paging envelopes of the lists of these records.
+using paginatedInstruction = paginated<instruction>;
 
 }  // namespace zem::records

@@ -3,6 +3,7 @@
 
 #include "records/classifier.hpp"
 #include "records/common.hpp"
+#include "records/envelope.hpp"
 
 namespace zem::records {
 
@@ -195,5 +196,9 @@ constexpr auto fieldTable(Tag<classifierEntriesOfTask>) {
 }
 
 // clang-format on
+
+// Paging envelopes of the lists of these records.
+using paginatedOrder = paginated<order>;
+using paginatedTask = paginated<task>;
 
 }  // namespace zem::records

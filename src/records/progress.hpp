@@ -3,6 +3,7 @@
 // PDFs, history, step log, media feedback and the CSV export.
 
 #include "records/common.hpp"
+#include "records/envelope.hpp"
 #include "records/instruction.hpp"
 
 namespace zem::records {
@@ -221,5 +222,8 @@ constexpr auto fieldTable(Tag<progressCsv>) {
 }
 
 // clang-format on
+
+// Paging envelopes of the lists of these records.
+using paginatedProgress = paginated<progressWithoutPDFProperty>;
 
 }  // namespace zem::records

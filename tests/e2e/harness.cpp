@@ -211,7 +211,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         if (chdir(m_cwd.c_str()) != 0) _exit(127);
         int in = slave >= 0 ? slave : inPipe[0] >= 0 ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
         dup2(in, 0);
-        dup2(outPipe[1], 1);
+        if (!options.stdoutPath.empty()) {
+            int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) _exit(127);
+            dup2(out, 1);
+        } else {
+            dup2(outPipe[1], 1);
+        }
         dup2(errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave})
             if (fd > 2) close(fd);

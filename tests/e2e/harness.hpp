@@ -92,6 +92,7 @@ struct RunOptions {
     std::string stdinData;
     StdinKind stdinKind = StdinKind::none;  // none: /dev/null
     std::map<std::string, std::string> env;  // added to PATH and HOME
+    std::string stdoutPath;                  // given: standard output goes to this file, not captured
 };
 
 struct RunResult {

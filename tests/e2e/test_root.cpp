@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cases.hpp"
 
 namespace zem::e2e {
@@ -67,6 +69,21 @@ TEST(Root, VersionFlag) {
         auto r = box.run({flag});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, std::string("zem version ") + kVersion + "\n");
+    }
+}
+
+TEST(Root, AFailedWriteOfTheResultIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    StubServer server;
+    server.reply("GET", "/api/groups", 200, R"({"pageIndex":0,"pageSize":100,"items":[{"id":1,"name":"g"}]})",
+                 "pageIndex=0&pageSize=100");
+    Sandbox box;
+    box.configure(server);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"group", "ls"}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = box.run(args, {.stdoutPath = "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error writing output: No space left on device\n");
     }
 }
 

@@ -103,6 +103,15 @@ TEST(Flags, PersistentFlagsAreInherited) {
     EXPECT_EQ(t.leaf->getString("config"), "x");
 }
 
+TEST(Flags, ALocalFlagHidesTheInheritedShorthandOfItsName) {
+    Tree t;
+    auto& create = t.root.at("thing").add("create", "Create", [](Command&, const Args&) {});
+    create.flags().addText("lang", "", "", "Language of the new thing");
+    ASSERT_EQ(t.run({"thing", "create", "--lang=de"}), std::nullopt) << t.last.err;
+    EXPECT_EQ(create.getString("lang"), "de");
+    EXPECT_EQ(t.run({"thing", "create", "-l", "fr"}), "unknown shorthand flag: 'l' in -l");
+}
+
 TEST(Flags, DeprecatedFlagWarnsBeforeTheHandlerAndIsHidden) {
     Tree t;
     ASSERT_EQ(t.run({"thing", "do", "--old=4"}), std::nullopt);

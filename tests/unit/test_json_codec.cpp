@@ -34,6 +34,8 @@ constexpr auto fieldTable(Tag<caseProbe>) {
         field("real", &caseProbe::real),
     };
 }
+template <>
+inline constexpr bool detail::kKeysMayFoldTogether<caseProbe> = true;
 
 namespace {
 
@@ -129,6 +131,13 @@ TEST(JsonDecode, AcceptsWhatTheGrammarAllowsBeyondTheFastParser) {
     const auto valueTooDeep = decode(std::string(1001, '[') + std::string(1001, ']'), deepest);
     ASSERT_FALSE(valueTooDeep.has_value());
     EXPECT_EQ(valueTooDeep.error().message, "cannot decode a value nested deeper than 1000 levels");
+    // Raw values print re-indented, so they are bounded like generic values; brackets inside
+    // strings do not count.
+    ASSERT_TRUE(decode(R"({"data":)" + std::string(1000, '[') + R"("[[[{{")" + std::string(1000, ']') + "}", entry)
+                    .has_value());
+    const auto rawTooDeep = decode(R"({"data":)" + std::string(1001, '[') + std::string(1001, ']') + "}", entry);
+    ASSERT_FALSE(rawTooDeep.has_value());
+    EXPECT_EQ(rawTooDeep.error().message, "cannot decode a value nested deeper than 1000 levels");
     const std::string tooDeep = std::string(10001, '[') + std::string(10001, ']');
     const auto refused = decode(tooDeep, g);
     ASSERT_FALSE(refused.has_value());
