@@ -180,10 +180,13 @@ Result<void> Store::write() {
 
     // The file's own values and what this run set; a value from the environment is meant for
     // one run and never stored. The file's keys keep their shape (a key that holds dots stays
-    // one key), so the copy costs no more than the file itself.
+    // one key), so the copy costs no more than the file itself. A value set in the run takes
+    // the place the next run reads it from.
     Map settings = m_file;
-    for (const auto& [key, value] : m_inRun)
-        if (auto put = insertPath(settings, key, value); !put) return put;
+    for (const auto& [key, value] : m_inRun) {
+        if (Value* slot = lookup(settings, key)) *slot = value;
+        else if (auto put = insertPath(settings, key, value); !put) return put;
+    }
     auto text = encode(*format, settings);
     if (!text) return std::unexpected(text.error());
     return replaceFile(*m_fileInUse, *text);

@@ -1,6 +1,7 @@
 #include "config/value.hpp"
 
 #include <charconv>
+#include <utility>
 
 #include "util/strings.hpp"
 
@@ -80,6 +81,10 @@ Value lowerCaseValue(const Value& value) {
 
 const Value* lookup(const Map& map, std::string_view key) {
     return lookupParts(map, split(key, '.'), 0);
+}
+
+Value* lookup(Map& map, std::string_view key) {
+    return const_cast<Value*>(lookup(std::as_const(map), key));
 }
 
 std::vector<std::pair<std::string, const Value*>> flatten(const Map& map, std::string_view separator) {

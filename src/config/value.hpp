@@ -60,6 +60,7 @@ std::string formatDouble(double number);
 // Finds `key` (lower case, "." between levels) in `map`; a level may itself hold keys with
 // dots, so every split of the remaining key is tried, longest first.
 const Value* lookup(const Map& map, std::string_view key);
+Value* lookup(Map& map, std::string_view key);
 
 // Stores `value` under `key`, creating a nested map for each "."-separated level and
 // replacing a non-map value that stands in the way. Fails without a change when the key has

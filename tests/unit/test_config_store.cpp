@@ -353,6 +353,19 @@ TEST_F(ConfigStore, WriteTakesTimeInProportionToTheKeyDepth) {
     }
 }
 
+// A key that holds dots keeps its shape, and a value set in the run replaces it where the
+// next run reads it.
+TEST_F(ConfigStore, WriteKeepsDottedKeysAsTheyAre) {
+    writeFile(m_cwd / ".zem.json", R"({"server.port": 1, "tls": {"on.off": true}})");
+    ASSERT_TRUE(load().has_value());
+    m_store.set("server.port", "2");
+    m_store.set("host", "h");
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_EQ(readFile(m_cwd / ".zem.json"),
+              "{\n  \"host\": \"h\",\n  \"server.port\": \"2\",\n  \"tls\": {\n    \"on.off\": true\n  }\n}\n");
+    EXPECT_EQ(reloaded().getString("server.port"), "2");
+}
+
 TEST_F(ConfigStore, InRunKeyDeeperThanAFileMayBeIsRefused) {
     fs::path file = m_cwd / ".zem.yaml";
     writeFile(file, "host: h\n");
