@@ -12,8 +12,6 @@
 namespace zem::config {
 namespace {
 
-constexpr int kMaxDepth = 200;
-
 bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -120,8 +118,10 @@ class HclReader {
                 path.push_back(std::move(*label));
                 skipSpace();
             }
+            // The block's body lies one level deeper for the name and for each label.
+            if (path.size() > static_cast<std::size_t>(kMaxDepth - depth)) return error("nesting too deep");
             ++m_pos;
-            auto body = parseBody(depth + 1, true);
+            auto body = parseBody(depth + static_cast<int>(path.size()), true);
             if (!body) return body;
             Value nested(std::move(*body));
             for (std::size_t i = path.size(); i-- > 1;) {

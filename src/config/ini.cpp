@@ -94,7 +94,8 @@ Result<Map> decodeIni(std::string_view text) {
             value = std::string(cutComment(raw));
         }
         std::string path = section.empty() ? std::string(key) : section + "." + std::string(key);
-        insertPath(map, path, Value(std::move(value)));
+        if (auto put = insertPath(map, path, Value(std::move(value))); !put)
+            return fail("invalid INI: " + put.error().message + where);
     }
     return map;
 }

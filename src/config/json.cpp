@@ -10,8 +10,9 @@
 namespace zem::config {
 namespace {
 
-// Takes over a decoded JSON value; the JSON codec bounds its nesting, so the recursion is shallow.
-Value fromJson(json::Value&& value) {
+// Takes over a decoded JSON value, as deep as any configuration file may be.
+Result<Value> fromJson(json::Value&& value, int depth) {
+    if (depth > kMaxDepth) return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     switch (value.kind()) {
         case json::Value::Kind::null: return Value();
         case json::Value::Kind::boolean: return Value(value.asBool());
@@ -21,12 +22,20 @@ Value fromJson(json::Value&& value) {
         case json::Value::Kind::array: {
             List list;
             list.reserve(value.asArray().size());
-            for (json::Value& element : value.asArray()) list.push_back(fromJson(std::move(element)));
+            for (json::Value& element : value.asArray()) {
+                auto item = fromJson(std::move(element), depth + 1);
+                if (!item) return item;
+                list.push_back(std::move(*item));
+            }
             return Value(std::move(list));
         }
         case json::Value::Kind::object: {
             Map map;
-            for (auto& [key, member] : value.asObject()) map.emplace(key, fromJson(std::move(member)));
+            for (auto& [key, member] : value.asObject()) {
+                auto item = fromJson(std::move(member), depth + 1);
+                if (!item) return item;
+                map.emplace(key, std::move(*item));
+            }
             return Value(std::move(map));
         }
     }
@@ -65,7 +74,9 @@ Result<Map> decodeJson(std::string_view text) {
     json::Value document;
     if (auto decoded = json::decode(text, document); !decoded) return std::unexpected(decoded.error());
     if (document.kind() != json::Value::Kind::object) return fail("invalid JSON: the top level is not an object");
-    return std::get<Map>(fromJson(std::move(document)).data);
+    auto value = fromJson(std::move(document), 0);
+    if (!value) return std::unexpected(value.error());
+    return std::get<Map>(std::move(value->data));
 }
 
 Result<std::string> encodeJson(const Map& map) {

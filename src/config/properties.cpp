@@ -126,7 +126,8 @@ Result<Map> decodeProperties(std::string_view text) {
         if (!key) return std::unexpected(key.error());
         auto value = unescape(std::string_view(logical).substr(i));
         if (!value) return std::unexpected(value.error());
-        insertPath(map, *key, Value(std::move(*value)));
+        if (auto put = insertPath(map, *key, Value(std::move(*value))); !put)
+            return fail("invalid properties: " + put.error().message);
     }
     return map;
 }

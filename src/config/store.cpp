@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "config/codec.hpp"
 #include "util/strings.hpp"
@@ -72,8 +73,30 @@ Result<void> writeInPlace(const fs::path& path, const std::string& content) {
     return written;
 }
 
+bool inGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    count = ::getgroups(count, groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+    return false;
+}
+
+// Tells whether the file's permission bits let this process write it: the owner's bits when
+// it owns the file, the group's when one of its groups does, else everyone else's. The
+// superuser is held to the same bits, so that a file made read-only (0444, 0400) is never
+// replaced behind its owner's back.
+bool writableByMode(const struct stat& info) {
+    if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
+    if (inGroup(info.st_gid)) return (info.st_mode & S_IWGRP) != 0;
+    return (info.st_mode & S_IWOTH) != 0;
+}
+
 // Replaces the file as a whole through a sibling temporary file, so that a failure half
-// way leaves the old content intact; the mode of an existing file is carried over.
+// way leaves the old content intact; the mode of an existing file is carried over. A file
+// the process may not write is refused rather than renamed over, as opening it would be.
 Result<void> replaceFile(const fs::path& path, const std::string& content) {
     std::error_code ec;
     fs::path target = path;
@@ -86,6 +109,7 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
     struct stat info {};
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) return fail(path.string() + " is not a regular file");
+    if (exists && !writableByMode(info)) return fail(systemError("open", path, EACCES));
     mode_t mode = exists ? (info.st_mode & 07777) : 0600;
 
     fs::path folder = target.parent_path();
@@ -154,9 +178,15 @@ Result<void> Store::write() {
     auto format = formatOf(*m_fileInUse);
     if (!format) return std::unexpected(format.error());
 
-    Map settings;
-    for (const auto& [key, value] : flatten(m_file, ".")) insertPath(settings, key, resolve(key).value_or(*value));
-    for (const auto& [key, value] : m_inRun) insertPath(settings, key, value);
+    // The file's own values and what this run set; a value from the environment is meant for
+    // one run and never stored. The file's keys keep their shape (a key that holds dots stays
+    // one key), so the copy costs no more than the file itself. A value set in the run takes
+    // the place the next run reads it from.
+    Map settings = m_file;
+    for (const auto& [key, value] : m_inRun) {
+        if (Value* slot = lookup(settings, key)) *slot = value;
+        else if (auto put = insertPath(settings, key, value); !put) return put;
+    }
     auto text = encode(*format, settings);
     if (!text) return std::unexpected(text.error());
     return replaceFile(*m_fileInUse, *text);

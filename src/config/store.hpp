@@ -36,10 +36,12 @@ class Store {
     // Keeps a text literal from binding to the boolean overload.
     void set(std::string_view key, const char* value) { set(key, std::string(value)); }
 
-    // Writes every key known from the file and from in-run values, each with its resolved
-    // value, to the file in use, in that file's format. An existing file keeps its
-    // permissions; a new one is created readable and writable by its owner only. Fails with
-    // ErrorKind::notFound when no file is in use; nothing is written on any failure.
+    // Writes the file's own values with the in-run values over them (never a value from the
+    // environment) to the file in use, in that file's format; a symbolic link is written
+    // through to its target. An existing file keeps its permissions; a new one is created
+    // readable and writable by its owner only. Fails with ErrorKind::notFound when no file is
+    // in use, and when the permission bits of an existing file do not let this process write
+    // it, also as the superuser; nothing is written on any failure.
     Result<void> write();
 
     // Makes `path` the file in use, then writes as `write` does.

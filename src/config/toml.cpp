@@ -9,16 +9,27 @@
 namespace zem::config {
 namespace {
 
-Value fromNode(const toml::node& node) {
+// Converts a parsed node; a dotted table header nests without any bound of the parser's
+// own, so the depth is bounded here.
+Result<Value> fromNode(const toml::node& node, int depth) {
+    if (depth > kMaxDepth) return fail("invalid TOML: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     if (const auto* table = node.as_table()) {
         Map map;
-        for (const auto& [key, item] : *table) map[std::string(key.str())] = fromNode(item);
-        return map;
+        for (const auto& [key, item] : *table) {
+            auto value = fromNode(item, depth + 1);
+            if (!value) return value;
+            map[std::string(key.str())] = std::move(*value);
+        }
+        return Value(std::move(map));
     }
     if (const auto* array = node.as_array()) {
         List list;
-        for (const auto& item : *array) list.push_back(fromNode(item));
-        return list;
+        for (const auto& item : *array) {
+            auto value = fromNode(item, depth + 1);
+            if (!value) return value;
+            list.push_back(std::move(*value));
+        }
+        return Value(std::move(list));
     }
     if (const auto* text = node.as_string()) return Value(text->get());
     if (const auto* number = node.as_integer()) return Value(number->get());
@@ -69,7 +80,9 @@ void appendTo(toml::array& array, const Value& value) {
 Result<Map> decodeToml(std::string_view text) {
     try {
         toml::table table = toml::parse(text);
-        return std::get<Map>(fromNode(table).data);
+        auto value = fromNode(table, 0);
+        if (!value) return std::unexpected(value.error());
+        return std::get<Map>(std::move(value->data));
     } catch (const toml::parse_error& error) {
         return fail(std::string("invalid TOML: ") + std::string(error.description()));
     }

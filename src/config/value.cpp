@@ -1,6 +1,7 @@
 #include "config/value.hpp"
 
 #include <charconv>
+#include <utility>
 
 #include "util/strings.hpp"
 
@@ -49,14 +50,19 @@ const Value* lookupParts(const Map& map, const std::vector<std::string>& parts, 
     return nullptr;
 }
 
-void flattenInto(const Map& map, const std::string& prefix, std::string_view separator,
+// Walks `map` depth first with one key buffer that grows and shrinks along the way, so that
+// each leaf costs only the copy of its own key.
+void flattenInto(const Map& map, std::string& key, std::string_view separator,
                  std::vector<std::pair<std::string, const Value*>>& out) {
-    for (const auto& [key, value] : map) {
-        std::string full = prefix.empty() ? key : prefix + std::string(separator) + key;
+    const std::size_t base = key.size();
+    for (const auto& [name, value] : map) {
+        if (base != 0) key += separator;
+        key += name;
         if (const Map* inner = value.map())
-            flattenInto(*inner, full, separator, out);
+            flattenInto(*inner, key, separator, out);
         else
-            out.emplace_back(std::move(full), &value);
+            out.emplace_back(key, &value);
+        key.resize(base);
     }
 }
 
@@ -77,14 +83,21 @@ const Value* lookup(const Map& map, std::string_view key) {
     return lookupParts(map, split(key, '.'), 0);
 }
 
+Value* lookup(Map& map, std::string_view key) {
+    return const_cast<Value*>(lookup(std::as_const(map), key));
+}
+
 std::vector<std::pair<std::string, const Value*>> flatten(const Map& map, std::string_view separator) {
     std::vector<std::pair<std::string, const Value*>> out;
-    flattenInto(map, {}, separator, out);
+    std::string key;
+    flattenInto(map, key, separator, out);
     return out;
 }
 
-void insertPath(Map& map, std::string_view key, Value value) {
+Result<void> insertPath(Map& map, std::string_view key, Value value) {
     std::vector<std::string> parts = split(key, '.');
+    if (parts.size() > static_cast<std::size_t>(kMaxDepth))
+        return fail("the key has more than " + std::to_string(kMaxDepth) + " levels");
     Map* level = &map;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         Value& slot = (*level)[parts[i]];
@@ -92,6 +105,7 @@ void insertPath(Map& map, std::string_view key, Value value) {
         level = std::get_if<Map>(&slot.data);
     }
     (*level)[parts.back()] = std::move(value);
+    return {};
 }
 
 Map lowerCaseKeys(const Map& map) {

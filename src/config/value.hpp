@@ -8,9 +8,17 @@
 #include <variant>
 #include <vector>
 
+#include "util/error.hpp"
+
 namespace zem::config {
 
 struct Value;
+
+// The deepest nesting a configuration file may hold: levels of maps and lists, and levels of
+// a dotted key in the line formats. Every reader refuses deeper content, so the file counts
+// as unusable, and everything done with a read map afterwards (lower-casing, writing) stays
+// well within the stack.
+inline constexpr int kMaxDepth = 200;
 
 // Maps keys (always lower case once read from a file) to values; std::map keeps them sorted,
 // which is the order every writer uses.
@@ -52,16 +60,19 @@ std::string formatDouble(double number);
 // Finds `key` (lower case, "." between levels) in `map`; a level may itself hold keys with
 // dots, so every split of the remaining key is tried, longest first.
 const Value* lookup(const Map& map, std::string_view key);
+Value* lookup(Map& map, std::string_view key);
 
 // Stores `value` under `key`, creating a nested map for each "."-separated level and
-// replacing a non-map value that stands in the way.
-void insertPath(Map& map, std::string_view key, Value value);
+// replacing a non-map value that stands in the way. Fails without a change when the key has
+// more than kMaxDepth levels.
+Result<void> insertPath(Map& map, std::string_view key, Value value);
 
 // Returns a copy of `map` with every key, at every level, in lower case.
 Map lowerCaseKeys(const Map& map);
 
 // Flattens `map` into leaf key/value pairs, keys joined with `separator`, in key order;
-// empty maps contribute nothing, lists count as leaves.
+// empty maps contribute nothing, lists count as leaves. Takes time in proportion to the
+// size of the result.
 std::vector<std::pair<std::string, const Value*>> flatten(const Map& map, std::string_view separator);
 
 }  // namespace zem::config

@@ -14,11 +14,12 @@
 namespace zem::config {
 namespace {
 
-// Bound nesting and the number of nodes, so that self-referencing or exponentially
-// aliased documents fail instead of exhausting the stack or the memory.
-constexpr int kMaxDepth = 200;
+// Bound the number of nodes (the nesting is bounded by kMaxDepth), so that self-referencing
+// or exponentially aliased documents fail instead of exhausting the stack or the memory.
 constexpr std::size_t kMaxNodes = 100'000;
 constexpr int kIndent = 4;
+// The longest key YAML lets stand before its ":"; a longer one is written after "? ".
+constexpr std::size_t kMaxImplicitKey = 1024;
 
 bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
     for (std::string_view word : words)
@@ -206,9 +207,10 @@ void emitBlock(std::string& out, const Value& value, int indent) {
         return;
     }
     for (const auto& [key, item] : *value.map()) {
-        out += pad;
-        appendText(out, key);
-        out += ':';
+        std::string written;
+        appendText(written, key);
+        if (written.size() > kMaxImplicitKey) out += pad + "? " + written + "\n" + pad + ':';
+        else out += pad + written + ':';
         if (isBlock(item)) {
             out += '\n';
             emitBlock(out, item, indent + kIndent);

@@ -259,6 +259,72 @@ obj = { a = 1, b = "two" }
         EXPECT_FALSE(decode(Format::hcl, bad).has_value()) << bad;
 }
 
+// Repeats `part` `count` times.
+std::string repeat(std::string_view part, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += part;
+    return out;
+}
+
+// "a.a.a" with `levels` names.
+std::string dottedKey(int levels) {
+    std::string key = "a";
+    for (int i = 1; i < levels; ++i) key += ".a";
+    return key;
+}
+
+// A document whose one value lies `levels` levels deep, written in each format's own way of
+// nesting: objects, flow mappings, table headers, blocks, dotted keys and section names.
+struct DepthCase {
+    const char* name;
+    Format format;
+    std::string (*document)(int levels);
+};
+
+// clang-format off
+const DepthCase kDepthCases[] = {
+    {"json", Format::json, [](int n) { return repeat("{\"a\": ", n) + "1" + repeat("}", n); }},
+    {"yaml", Format::yaml, [](int n) { return "a: " + repeat("{a: ", n - 1) + "1" + repeat("}", n - 1) + "\n"; }},
+    {"hcl", Format::hcl, [](int n) { return repeat("a {\n", n - 1) + "a = 1\n" + repeat("}\n", n - 1); }},
+    {"hcl labels", Format::hcl, [](int n) { return "a" + repeat(" \"a\"", n - 2) + " {\na = 1\n}\n"; }},
+    {"toml table", Format::toml, [](int n) { return "[" + dottedKey(n - 1) + "]\na = 1\n"; }},
+    {"toml dotted key", Format::toml, [](int n) { return dottedKey(n) + " = 1\n"; }},
+    {"properties", Format::properties, [](int n) { return dottedKey(n) + "=1\n"; }},
+    {"ini", Format::ini, [](int n) { return "[" + dottedKey(n - 1) + "]\na = 1\n"; }},
+};
+// clang-format on
+
+// YAML lets a key stand before its ":" only up to 1024 characters; longer ones must still
+// read back.
+TEST(ConfigCodec, YamlWritesLongKeysSoTheyReadBack) {
+    const std::string atLimit(1024, 'k');
+    const std::string quotedAtLimit = "#" + std::string(1021, 'q');  // 1024 with its quotes
+    const std::string longer(1025, 'l');
+    const std::string dotted = dottedKey(4'000);
+    Map map{{atLimit, "plain"},
+            {quotedAtLimit, "quoted"},
+            {longer, Map{{"inner", 1}, {longer, List{Value("x"), Value(Map{{"y", true}})}}}},
+            {dotted, "deep"},
+            {"z", "last"}};
+    auto encoded = encode(Format::yaml, map);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_NE(encoded->find("? " + longer + "\n:\n    inner: 1\n    ? " + longer + "\n    :\n        - x\n"),
+              std::string::npos);
+    EXPECT_NE(encoded->find("\n" + atLimit + ": plain\n"), std::string::npos);
+    EXPECT_EQ(mustDecode(Format::yaml, *encoded), map);
+}
+
+TEST(ConfigCodec, EveryReaderRefusesTheSameDepth) {
+    for (const auto& c : kDepthCases) {
+        SCOPED_TRACE(c.name);
+        Map deepest = mustDecode(c.format, c.document(kMaxDepth));
+        EXPECT_EQ(textAt(deepest, dottedKey(kMaxDepth)), "1");
+        EXPECT_FALSE(decode(c.format, c.document(kMaxDepth + 1)).has_value());
+        // Far deeper than any stack would survive by recursion.
+        EXPECT_FALSE(decode(c.format, c.document(15'000)).has_value());
+    }
+}
+
 TEST(ConfigCodec, NumbersWithoutTextFormAreRefusedWhereTheFormatCannotHoldThem) {
     Map map{{"x", std::numeric_limits<double>::infinity()}};
     EXPECT_FALSE(encode(Format::json, map).has_value());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace zem::config {
@@ -308,14 +309,133 @@ TEST_F(ConfigStore, WriteGoesThroughASymbolicLink) {
     EXPECT_EQ(readFile(target), "{\n  \"host\": \"new\"\n}\n");
 }
 
-TEST_F(ConfigStore, WrittenValuesAreTheResolvedOnes) {
-    writeFile(m_cwd / ".zem.json", R"({"host": "file", "token": "file"})");
+TEST_F(ConfigStore, WriteStoresTheFilesValuesAndTheRunsButNeverTheEnvironments) {
+    writeFile(m_cwd / ".zem.json", R"({"host": "file", "token": "file", "keep": "file"})");
     ASSERT_TRUE(load().has_value());
     m_env["ZEM_TOKEN"] = "env";
+    m_env["ZEM_KEEP"] = "env";
+    m_env["ZEM_OTHER"] = "env";
+    m_store.set("host", "in-run");
     m_store.set("insecure", true);
+    EXPECT_EQ(m_store.getString("token"), "env");
     ASSERT_TRUE(m_store.write().has_value());
     EXPECT_EQ(readFile(m_cwd / ".zem.json"),
-              "{\n  \"host\": \"file\",\n  \"insecure\": true,\n  \"token\": \"env\"\n}\n");
+              "{\n  \"host\": \"in-run\",\n  \"insecure\": true,\n  \"keep\": \"file\",\n  \"token\": \"file\"\n}\n");
+}
+
+// A key with many dotted levels in a format that keeps it as one key: writing it back must
+// cost no more than its length, and it must read back as it was.
+TEST_F(ConfigStore, WriteTakesTimeInProportionToTheKeyDepth) {
+    std::string key = "a";
+    for (int i = 1; i < 20'000; ++i) key += ".a";
+    struct Case {
+        const char* extension;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"json", "{\"" + key + "\": \"1\", \"host\": \"old\"}"},
+        {"yaml", "? " + key + "\n: \"1\"\nhost: old\n"},  // a key this long needs "? "
+        {"toml", "\"" + key + "\" = \"1\"\nhost = \"old\"\n"},
+        {"hcl", "\"" + key + "\" = \"1\"\nhost = \"old\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        fs::path file = m_cwd / (std::string(".zem.") + c.extension);
+        writeFile(file, c.content);
+        ASSERT_TRUE(load().has_value());
+        ASSERT_EQ(m_store.getString(key), "1");
+        m_store.set("host", "new");
+        ASSERT_TRUE(m_store.write().has_value());
+        Store next = reloaded();
+        EXPECT_EQ(next.getString("host"), "new");
+        EXPECT_EQ(next.getString(key), "1");
+        fs::remove(file);
+    }
+}
+
+// A key that holds dots keeps its shape, and a value set in the run replaces it where the
+// next run reads it.
+TEST_F(ConfigStore, WriteKeepsDottedKeysAsTheyAre) {
+    writeFile(m_cwd / ".zem.json", R"({"server.port": 1, "tls": {"on.off": true}})");
+    ASSERT_TRUE(load().has_value());
+    m_store.set("server.port", "2");
+    m_store.set("host", "h");
+    ASSERT_TRUE(m_store.write().has_value());
+    EXPECT_EQ(readFile(m_cwd / ".zem.json"),
+              "{\n  \"host\": \"h\",\n  \"server.port\": \"2\",\n  \"tls\": {\n    \"on.off\": true\n  }\n}\n");
+    EXPECT_EQ(reloaded().getString("server.port"), "2");
+}
+
+TEST_F(ConfigStore, InRunKeyDeeperThanAFileMayBeIsRefused) {
+    fs::path file = m_cwd / ".zem.yaml";
+    writeFile(file, "host: h\n");
+    ASSERT_TRUE(load().has_value());
+    std::string key = "a";
+    for (int i = 1; i <= kMaxDepth; ++i) key += ".a";
+    m_store.set(key, "1");
+    EXPECT_FALSE(m_store.write().has_value());
+    EXPECT_EQ(readFile(file), "host: h\n");
+}
+
+// Writability is decided from the permission bits and the owner, as for a user without
+// privileges, also when the tests run as the superuser (who could open any file).
+TEST_F(ConfigStore, FileThatMayNotBeWrittenIsRefusedAndKept) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::optional<uid_t> owner;  // another user owns the file
+        bool ourGroup;                // the file's group is ours
+        bool writable;
+    };
+    const uid_t other = ::geteuid() == 4242 ? 4243 : 4242;
+    const gid_t otherGroup = ::getegid() == 4242 ? 4243 : 4242;
+    const Case cases[] = {
+        {"read-only for all", 0444, std::nullopt, true, false},
+        {"owner read only", 0400, std::nullopt, true, false},
+        {"owner read and execute", 0577, std::nullopt, true, false},
+        {"owner may write", 0600, std::nullopt, true, true},
+        {"other owner, group may write", 0464, other, true, true},
+        {"other owner, group may not write", 0646, other, true, false},
+        {"other owner and group, others may write", 0662, other, false, true},
+        {"other owner and group, others may not write", 0664, other, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = m_cwd / ".zem.yaml";
+        writeFile(file, "host: old\n");
+        if (c.owner && ::chown(file.c_str(), *c.owner, c.ourGroup ? ::getegid() : otherGroup) != 0) {
+            fs::remove(file);
+            continue;  // only the superuser may give a file away
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_TRUE(load().has_value());
+        m_store.set("host", "new");
+        auto written = m_store.write();
+        EXPECT_EQ(written.has_value(), c.writable);
+        if (!c.writable) {
+            ASSERT_FALSE(written.has_value());
+            EXPECT_EQ(written.error().message, "open " + file.string() + ": Permission denied");
+            EXPECT_EQ(written.error().kind, ErrorKind::generic);
+        }
+        EXPECT_EQ(readFile(file), c.writable ? "host: new\n" : "host: old\n");
+        EXPECT_EQ(modeOf(file), c.mode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_cwd), fs::directory_iterator()), 1);
+        fs::remove(file);
+    }
+}
+
+TEST_F(ConfigStore, ReadOnlyTargetOfASymbolicLinkIsRefused) {
+    fs::path target = m_root / "real.yaml";
+    writeFile(target, "host: old\n");
+    ::chmod(target.c_str(), 0444);
+    fs::create_symlink(target, m_cwd / ".zem.yaml");
+    ASSERT_TRUE(load().has_value());
+    m_store.set("host", "new");
+    auto written = m_store.write();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message, "open " + (m_cwd / ".zem.yaml").string() + ": Permission denied");
+    EXPECT_TRUE(fs::is_symlink(m_cwd / ".zem.yaml"));
+    EXPECT_EQ(readFile(target), "host: old\n");
 }
 
 TEST_F(ConfigStore, UnsupportedFileTypeIsRefusedWithoutWriting) {
