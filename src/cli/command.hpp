@@ -65,6 +65,10 @@ public:
     void markRequired(std::string_view name);
     // Marks a flag deprecated: hidden from help, a notice on stderr when used.
     void markDeprecated(std::string_view name, std::string note);
+    // Marks a flag whose value names a local file, so shell completion offers file names.
+    void markFilename(std::string_view name) {
+        if (Flag* f = lookupFlag(name)) f->filename = true;
+    }
 
     std::string name() const;
     std::string commandPath() const;
