@@ -6,6 +6,7 @@ packages=(
   g++ cmake pkg-config make
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
+  dpkg-dev man-db zsh fish
 )
 
 missing=()
