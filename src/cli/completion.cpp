@@ -115,6 +115,7 @@ function __{0}_complete
     set -l cur (commandline -ct)
     set -l program $words[1]
     set -e words[1]
+    command -q $program; or return
     set -l lines ($program {1} $words $cur 2>/dev/null)
     or return
     set -l directive (string replace -r '^:' '' -- $lines[-1])
