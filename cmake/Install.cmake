@@ -37,11 +37,15 @@ install(FILES ${ZEM_COMPLETION_DIR}/zem.fish DESTINATION ${CMAKE_INSTALL_DATAROO
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zem)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(ZEM_PACKAGE_MAINTAINER "zem developers <zem@localhost>" CACHE STRING
+    "Maintainer field of the Debian package: name and e-mail address")
 set(CPACK_PACKAGE_VENDOR "zem developers")
-set(CPACK_PACKAGE_CONTACT "zem developers <zem@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ZEM_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the Tarvello REST API")
-set(CPACK_PACKAGE_DESCRIPTION
-    "zem logs in to one Tarvello instance and turns each command line into one request or a short fixed sequence of requests: instructions, orders, progresses, classifiers, global media, users, groups, roles and units. Every result is printed as stable, indented JSON.")
+set(CPACK_PACKAGE_DESCRIPTION [[zem logs in to one Tarvello instance and turns each command line into one
+request or a short fixed sequence of requests: instructions, orders,
+progresses, classifiers, global media, users, groups, roles and units.
+Every result is printed as stable, indented JSON.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
