@@ -27,13 +27,18 @@ std::string bashScript(const std::string& name) {
 _{0}_completions()
 {{
     local -a words=() lines=()
-    local i word cur keep value directive=0
-    # Readline splits "--flag=value" at "=" (it is in COMP_WORDBREAKS); join the pieces again.
-    for (( i = 1; i <= COMP_CWORD; i++ )); do
+    local i word cur keep value directive=0 glued rest line=${{COMP_LINE:0:COMP_POINT}}
+    # Readline splits "--flag=value" at "=" (it is in COMP_WORDBREAKS); join the pieces that
+    # stand without blanks between them on the line again.
+    for (( i = 0; i <= COMP_CWORD; i++ )); do
         word=${{COMP_WORDS[i]}}
-        if (( ${{#words[@]}} )) && [[ $word == "=" && ${{words[-1]}} == -* && ${{words[-1]}} != *=* ]]; then
+        rest=${{line#"${{line%%[![:space:]]*}}"}}
+        (( ${{#rest}} == ${{#line}} )) && glued=1 || glued=0
+        line=${{rest#"$word"}}
+        (( i > 0 )) || continue
+        if (( glued && ${{#words[@]}} )) && [[ $word == "=" && ${{words[-1]}} == -* && ${{words[-1]}} != *=* ]]; then
             words[-1]+="="
-        elif (( ${{#words[@]}} )) && [[ ${{COMP_WORDS[i-1]}} == "=" && ${{words[-1]}} == -*= ]]; then
+        elif (( glued && ${{#words[@]}} )) && [[ ${{COMP_WORDS[i-1]}} == "=" && ${{words[-1]}} == -*= ]]; then
             words[-1]+=$word
         else
             words+=("$word")

@@ -106,6 +106,8 @@ const Case kCases[] = {
      "readme\nreport.pdf\nreports\n",
      "readme\nreport.pdf\nreports\n",
      "readme\nreport.pdf\nreports/\n"},
+    // a blank after "=": the flag's value is empty and the next word is an argument
+    {"zem group ls --config= re", "", "", ""},
     // the value of a flag that takes no file: nothing, and no file names either
     {"zem group ls --page-size=",
      "", "", ""},
