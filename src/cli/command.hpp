@@ -65,10 +65,6 @@ public:
     void markRequired(std::string_view name);
     // Marks a flag deprecated: hidden from help, a notice on stderr when used.
     void markDeprecated(std::string_view name, std::string note);
-    // Marks a flag whose value names a local file, so shell completion offers file names.
-    void markFilename(std::string_view name) {
-        if (Flag* f = lookupFlag(name)) f->filename = true;
-    }
 
     std::string name() const;
     std::string commandPath() const;
@@ -78,6 +74,11 @@ public:
     const std::vector<std::unique_ptr<Command>>& children() const { return m_children; }
     bool isGroup() const { return !run; }
     bool isAvailable() const { return !hidden; }
+
+    // Marks a flag whose value names a local file, so shell completion offers file names.
+    void markFilename(std::string_view name) {
+        if (Flag* f = lookupFlag(name)) f->filename = true;
+    }
 
     // The help text (`--help`) and the usage text (printed after framework errors).
     std::string helpText();
