@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages zem needs to build and test. Safe to run again.
+# Installs the Debian packages zem needs to build, test and package. Safe to run again.
+# dpkg-dev computes the package's dependencies, man-db renders the manual pages in the install
+# check, and the completion tests run in real bash, zsh and fish.
 set -euo pipefail
 
 packages=(
   g++ cmake pkg-config make
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
+  dpkg-dev man-db zsh fish
 )
 
 missing=()

@@ -81,6 +81,11 @@ public:
     bool isGroup() const { return !run; }
     bool isAvailable() const { return !hidden; }
 
+    // Marks a flag whose value names a local file, so shell completion offers file names.
+    void markFilename(std::string_view name) {
+        if (Flag* f = lookupFlag(name)) f->filename = true;
+    }
+
     // The help text (`--help`) and the usage text (printed after framework errors).
     std::string helpText();
     std::string usageText();

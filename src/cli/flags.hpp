@@ -26,6 +26,7 @@ struct Flag {
     std::string deprecated;  // non-empty: hidden from help, notice when used
     bool hidden = false;
     bool required = false;
+    bool filename = false;  // the value names a local file: shells complete file names
     bool changed = false;
 
     bool boolValue = false;

@@ -78,6 +78,7 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     root->longHelp = kRootLong;
     root->version = ZEM_VERSION;
     root->persistentFlags().addText("config", "", "", "Config file (default is ./.zem.yaml)");
+    root->markFilename("config");
     root->addInitializer([](cli::Command& cmd) {
         if (auto r = config::initConfig(cmd.getString("config")); !r) fatal(r.error().message);
     });
