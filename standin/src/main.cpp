@@ -132,11 +132,15 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.set_payload_max_length(64 * 1024 * 1024);
-    auto handle = [&](const httplib::Request& req, httplib::Response& res) {
-        router.dispatch(store, req, res);
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    server.set_pre_routing_handler(handle);
+    // One catch-all route per method, so that the library reads bodies (and multipart forms)
+    // before our router sees the request.
+    auto handle = [&](const httplib::Request& req, httplib::Response& res) { router.dispatch(store, req, res); };
+    server.Get(".*", handle);
+    server.Post(".*", handle);
+    server.Put(".*", handle);
+    server.Patch(".*", handle);
+    server.Delete(".*", handle);
+    server.Options(".*", handle);
     if (!quiet) {
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             std::string target = req.path;
