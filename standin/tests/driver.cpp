@@ -99,7 +99,9 @@ std::string Workspace::read(const std::string& name) const {
 }
 
 Result Workspace::zem(const std::vector<std::string>& args, const std::string* stdinFile) const {
-    return runProgram(ZEM_BINARY, args, m_dir, stdinFile);
+    // STANDIN_SCENARIO_ZEM runs the scenarios with another zem binary.
+    const char* other = std::getenv("STANDIN_SCENARIO_ZEM");
+    return runProgram(other && *other ? other : ZEM_BINARY, args, m_dir, stdinFile);
 }
 
 void Workspace::login(const StandIn& server) const {
