@@ -3,16 +3,18 @@
 # and tarvello-standin, starts the stand-in on a free port, logs in from a temporary folder and
 # runs a short tour of zem's main job. The stand-in is stopped whatever happens.
 #
-# Usage: scripts/try.sh [build-dir]      (default: build-try)
+# Usage: scripts/try.sh [build-dir]      (default: build-release, shared with scripts/build.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-try"}
+build=${1:-"$root/build-release"}
 token=standin-token
 
 "$root/scripts/deps.sh"
 echo "== Building zem and tarvello-standin in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target zem tarvello-standin >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zem-try-XXXXXX")
