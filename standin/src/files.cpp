@@ -116,10 +116,22 @@ std::string makeMp4() {
 std::string makePdf(const std::vector<std::string>& lines) {
     std::string text = "BT /F1 14 Tf 50 780 Td 18 TL";
     for (const auto& line : lines) {
+        // WinAnsiEncoding shows Latin-1 letters; UTF-8 sequences of them become one byte.
         std::string escaped;
-        for (char c : line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            auto c = static_cast<unsigned char>(line[i]);
             if (c == '(' || c == ')' || c == '\\') escaped += '\\';
-            escaped += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+            if (c < 0x80) {
+                escaped += char(c);
+            } else if ((c == 0xC2 || c == 0xC3) && i + 1 < line.size()) {
+                char octal[8];
+                unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3Fu);
+                std::snprintf(octal, sizeof octal, "\\%03o", code);
+                escaped += octal;
+            } else {
+                escaped += '?';
+                while (i + 1 < line.size() && (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80) ++i;
+            }
         }
         text += " (" + escaped + ") Tj T*";
     }
@@ -130,7 +142,7 @@ std::string makePdf(const std::vector<std::string>& lines) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     };
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
