@@ -393,8 +393,9 @@ void createLocalPdf(Ctx& ctx, const std::string& name, const std::string& bytes,
     ctx.send(localPdfRecord(ctx.store, created), 201);
 }
 
-// PATCH of a translated name: `collection` elements whose `key` equals the path's identifier.
-Handler translate(const char* collection, const char* key, const char* what) {
+// PATCH of a translated name: the text member `field` of the `collection` elements whose `key`
+// equals the path's identifier (rows keep their name as "header").
+Handler translate(const char* collection, const char* key, const char* what, const char* field = "name") {
     return [=](Ctx& ctx) {
         std::int64_t id = ctx.id();
         Json body = ctx.objectBody();
@@ -405,8 +406,13 @@ Handler translate(const char* collection, const char* key, const char* what) {
         bool found = false;
         auto apply = [&](Json& target) {
             found = true;
-            if (!target["name"].isObject()) target["name"] = Json::object();
-            for (const auto& locale : name.keys()) target["name"][locale] = name.get(locale);
+            Json& texts = target[field];
+            if (!texts.isObject()) {
+                Json previous = texts;
+                texts = Json::object();
+                if (previous.isString()) texts["en"] = previous;
+            }
+            for (const auto& locale : name.keys()) texts[locale] = name.get(locale);
         };
         for (auto& item : ctx.store.list(collection)) {
             if (std::string_view(key) == "choice") {
@@ -464,7 +470,7 @@ void registerInstructionRoutes(Router& router) {
 
     router.add("PATCH", "api/base-instructions/{id}", translate("instructions", "baseInstructionId", "Base instruction"));
     router.add("PATCH", "api/persistent-step/{id}", translate("steps", "versionPersistentId", "Persistent step"));
-    router.add("PATCH", "api/persistent-row/{id}", translate("rows", "versionPersistentId", "Persistent row"));
+    router.add("PATCH", "api/persistent-row/{id}", translate("rows", "versionPersistentId", "Persistent row", "header"));
     router.add("PATCH", "api/persistent-interaction/{id}",
                translate("interactions", "versionPersistentId", "Persistent interaction"));
     router.add("PATCH", "api/persistent-interaction-choice/{id}",
