@@ -5,6 +5,8 @@
 // Listens on 127.0.0.1 (port 0: a free one), prints its base URL as the first line of
 // standard output and serves until SIGINT or SIGTERM.
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,15 @@ int toInt(const std::string& flag, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SIGINT and SIGTERM are taken by one thread with sigwait, which stops the server; they are
+    // blocked from the start, so every other thread (the server's workers included) inherits
+    // the mask and a signal that comes early is handled once the server runs.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     standin::Options options;
     int port = 0;
     std::string dataFile;
@@ -122,14 +133,6 @@ int main(int argc, char** argv) {
     standin::registerClassifierRoutes(router);
     standin::registerMediaRoutes(router);
 
-    // SIGINT and SIGTERM are taken by one thread with sigwait, which stops the server; every
-    // other thread (the server's workers included) inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     httplib::Server server;
     server.set_payload_max_length(64 * 1024 * 1024);
     // One catch-all route per method, so that the library reads bodies (and multipart forms)
@@ -162,18 +165,26 @@ int main(int argc, char** argv) {
     std::printf("http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
 
+    std::atomic<bool> finished{false};
     std::thread watcher([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (finished) return;  // woken by main after the server ended by itself
         if (!quiet) std::fprintf(stderr, "tarvello-standin: stopping (%s)\n", strsignal(signal));
-        server.stop();
+        // The signal may come before the server loop runs, when a stop would be lost: keep
+        // stopping until the loop has ended.
+        while (!finished) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
     bool ok = server.listen_after_bind();
-    // listen_after_bind only returns once the server was stopped, or on a failure; wake the
-    // watcher in the latter case so that it can be joined.
-    if (watcher.joinable()) {
-        if (server.is_running() || !ok) pthread_kill(watcher.native_handle(), SIGTERM);
-        watcher.join();
+    finished = true;
+    pthread_kill(watcher.native_handle(), SIGTERM);  // stays pending if the watcher is past sigwait
+    watcher.join();
+    if (!ok) {
+        std::fprintf(stderr, "tarvello-standin: the server stopped with an error\n");
+        return 1;
     }
     return 0;
 }
