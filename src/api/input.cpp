@@ -14,7 +14,10 @@ namespace zem::api {
 
 std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
     const std::string name(flagname);
-    std::int64_t value = cmd.getInt(name);
+    // Commands without the flag take the identifier from the argument alone; a misspelt
+    // name still shows, in every message below.
+    const cli::Flag* flag = cmd.lookupFlag(name);
+    std::int64_t value = flag != nullptr && flag->type == cli::FlagType::integer ? flag->intValue : 0;
     if (value != 0) {
         // A flag value beyond 32 bits names no object; refuse it rather than wrap it around.
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
@@ -30,7 +33,8 @@ std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_v
 
 std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
     const std::string name(flagname);
-    std::string value = cmd.getString(name);
+    const cli::Flag* flag = cmd.lookupFlag(name);
+    std::string value = flag != nullptr && flag->type == cli::FlagType::text ? flag->textValue : std::string();
     if (!value.empty()) return value;
     if (args.empty()) fatal("No " + name + " specified");
     return args[0];

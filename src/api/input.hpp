@@ -11,11 +11,13 @@
 
 namespace zem::api {
 
-// Returns the object identifier from the integer flag `flagname`, or else from the first
-// argument; ends the command with "No <flag> specified" / "Cannot parse <flag>".
+// Returns the object identifier from the integer flag `flagname` (read as 0 when the command
+// has no such flag), or else from the first argument; ends the command with
+// "No <flag> specified" / "Cannot parse <flag>".
 std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
 
-// Returns the text flag `flagname`, or else the first argument unchanged.
+// Returns the text flag `flagname` (read as empty when the command has no such flag), or
+// else the first argument unchanged.
 std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
 
 // Tells whether standard input has bytes waiting in it (a non-empty file, for example).

@@ -9,8 +9,6 @@
 
 namespace zem::api {
 
-inline constexpr std::chrono::seconds kMediaCreateTimeout{600};
-
 // Adds --file/-f; required unless `isRequired` is no.
 enum class Required { no, yes };
 void addDefaultMediaCreateFlags(cli::Command& cmd, Required isRequired = Required::yes);
@@ -23,18 +21,15 @@ template <class T>
 void runDefaultMediaCreate(const cli::Command& cmd, std::string_view urlPath, T& model) {
     http::Values query;
     if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    auto client = http::createClientWithCustomTimeout(kMediaCreateTimeout);
-    auto resp = valueOrFatal(http::uploadFile(urlPath, "POST", query, cmd.getString("file"), client),
-                             "Error creating media: ");
+    auto resp = uploadFile(urlPath, "POST", query, cmd.getString("file"),
+                           createClientWithCustomTimeout(kMediaCreateTimeout), "Error creating media: ");
     printReply(resp, model);
 }
 
 // Uploads the --file with PUT (60-second client), then decodes and prints the reply.
 template <class T>
 void runDefaultMediaReplace(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    auto client = http::createClient();
-    auto resp = valueOrFatal(http::uploadFile(urlPath, "PUT", {}, cmd.getString("file"), client),
-                             "Error replacing media: ");
+    auto resp = uploadFile(urlPath, "PUT", {}, cmd.getString("file"), createClient(), "Error replacing media: ");
     printReply(resp, model);
 }
 

@@ -2,16 +2,27 @@
 
 namespace zem::api {
 
-http::Connection requireConfig() { return valueOrFatal(http::loadConfig()); }
+http::Connection requireConfig() { return valueOrFatal(loadConfig()); }
 
 http::Response sendRequest(const http::Connection& conn, std::string_view method, std::string_view path,
                            const std::optional<std::string>& body, std::string_view failPrefix,
                            const http::Values& query) {
-    http::Url url = conn.url;
-    url.path = std::string(path);
-    url.rawQuery = http::encodeQuery(query);
-    auto client = http::createClient();
-    return valueOrFatal(http::doRequestB(client, url, method, conn.token, body), failPrefix);
+    return valueOrFatal(http::doRequestB(createClient(), requestURL(conn, path, query), method, conn.token, body),
+                        failPrefix);
+}
+
+http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,
+                          const std::string& filePath, http::Client& client, std::string_view failPrefix) {
+    auto conn = valueOrFatal(loadConfig(), failPrefix);
+    return valueOrFatal(http::uploadFile(client, requestURL(conn, urlPath, values), conn.token, method, filePath),
+                        failPrefix);
+}
+
+void downloadFile(const std::string& filepath, std::string_view urlPath, const http::Values& values,
+                  std::string_view failPrefix) {
+    auto conn = valueOrFatal(loadConfig(), failPrefix);
+    valueOrFatal(http::downloadFile(filepath, createClient(), requestURL(conn, urlPath, values), conn.token),
+                 failPrefix);
 }
 
 }  // namespace zem::api

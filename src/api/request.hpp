@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/session.hpp"
 #include "http/http.hpp"
 #include "http/url.hpp"
 #include "json/output.hpp"
@@ -20,6 +21,17 @@ http::Connection requireConfig();
 http::Response sendRequest(const http::Connection& conn, std::string_view method, std::string_view path,
                            const std::optional<std::string>& body, std::string_view failPrefix,
                            const http::Values& query = {});
+
+// Uploads the file at `filePath` to `urlPath` (and `values`) on the configured host with
+// `method` through `client`; on failure (also of the configuration) ends the command with
+// `failPrefix` and the error.
+http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,
+                          const std::string& filePath, http::Client& client, std::string_view failPrefix);
+
+// Downloads `urlPath` (and `values`) on the configured host into `filepath` (see
+// `http::downloadFile`); on failure ends the command with `failPrefix` and the error.
+void downloadFile(const std::string& filepath, std::string_view urlPath, const http::Values& values,
+                  std::string_view failPrefix);
 
 // Decodes the reply into `model` and prints it; a failure is the command's fatal line.
 template <class T>

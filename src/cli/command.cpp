@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 
 #include "util/strings.hpp"
@@ -64,46 +65,66 @@ const Flag* Command::lookupFlag(std::string_view name) const {
     return const_cast<Command*>(this)->lookupFlag(name);
 }
 
-bool Command::getBool(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->type == FlagType::boolean && f->boolValue;
+namespace {
+
+[[noreturn]] void programmingError(const std::string& message) {
+    std::fputs(("zem: programming error: " + message + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
 }
 
-std::int64_t Command::getInt(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->type == FlagType::integer ? f->intValue : 0;
+std::string_view typeName(FlagType type) {
+    switch (type) {
+        case FlagType::boolean: return "bool";
+        case FlagType::integer: return "int";
+        case FlagType::text: return "string";
+        case FlagType::intList: return "int list";
+        case FlagType::textList: return "string list";
+    }
+    return "?";
 }
 
-std::string Command::getString(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->type == FlagType::text ? f->textValue : std::string();
+}  // namespace
+
+Command& Command::at(std::string_view name) const {
+    if (Command* c = child(name)) return *c;
+    programmingError(fmt::format("command {} has no subcommand {}", quote(commandPath()), quote(name)));
 }
+
+const Flag& Command::flagOf(std::string_view name, std::optional<FlagType> type) const {
+    const Flag* f = lookupFlag(name);
+    if (f == nullptr) programmingError(fmt::format("command {} has no flag {}", quote(commandPath()), quote(name)));
+    if (type && f->type != *type)
+        programmingError(fmt::format("flag {} of command {} is a {} flag, read as {}", quote(name),
+                                     quote(commandPath()), typeName(f->type), typeName(*type)));
+    return *f;
+}
+
+bool Command::getBool(std::string_view name) const { return flagOf(name, FlagType::boolean).boolValue; }
+
+std::int64_t Command::getInt(std::string_view name) const { return flagOf(name, FlagType::integer).intValue; }
+
+std::string Command::getString(std::string_view name) const { return flagOf(name, FlagType::text).textValue; }
 
 std::vector<std::int64_t> Command::getIntList(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->type == FlagType::intList ? f->intList : std::vector<std::int64_t>{};
+    return flagOf(name, FlagType::intList).intList;
 }
 
 std::vector<std::string> Command::getStringList(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->type == FlagType::textList ? f->textList : std::vector<std::string>{};
+    return flagOf(name, FlagType::textList).textList;
 }
 
-bool Command::changed(std::string_view name) const {
-    const Flag* f = lookupFlag(name);
-    return f && f->changed;
-}
+bool Command::changed(std::string_view name) const { return flagOf(name, std::nullopt).changed; }
 
-void Command::markRequired(std::string_view name) {
-    if (Flag* f = lookupFlag(name)) f->required = true;
-}
+void Command::markRequired(std::string_view name) { const_cast<Flag&>(flagOf(name, std::nullopt)).required = true; }
 
 void Command::markDeprecated(std::string_view name, std::string note) {
-    if (Flag* f = lookupFlag(name)) {
-        f->deprecated = std::move(note);
-        f->hidden = true;
-    }
+    auto& f = const_cast<Flag&>(flagOf(name, std::nullopt));
+    f.deprecated = std::move(note);
+    f.hidden = true;
 }
+
+void Command::markHidden(std::string_view name) { const_cast<Flag&>(flagOf(name, std::nullopt)).hidden = true; }
 
 std::string Command::name() const {
     auto pos = use.find(' ');

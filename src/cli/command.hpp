@@ -44,6 +44,8 @@ public:
     Command& add(std::string use, std::string shortHelp, Handler run = {}, ArgRule args = {});
     // Returns the child named `name` (or one of its aliases), or nullptr.
     Command* child(std::string_view name) const;
+    // Returns the child named `name`; a missing child is a programming error that aborts.
+    Command& at(std::string_view name) const;
 
     FlagSet& flags() { return m_local; }
     FlagSet& persistentFlags() { return m_persistent; }
@@ -52,7 +54,9 @@ public:
     Flag* lookupFlag(std::string_view name);
     const Flag* lookupFlag(std::string_view name) const;
 
-    // Typed readers by flag name, for handlers; unknown flags read as the zero value.
+    // Typed readers by flag name, for handlers. A name the command does not have, or a
+    // reader of the wrong type, is a programming error: the process aborts naming both, so
+    // the first test of a leaf catches a misspelt name.
     bool getBool(std::string_view name) const;
     std::int64_t getInt(std::string_view name) const;
     std::string getString(std::string_view name) const;
@@ -61,10 +65,12 @@ public:
     // Tells whether the flag was given on the command line.
     bool changed(std::string_view name) const;
 
-    // Marks a local flag required; a missing one stops the command before its handler.
+    // Marks a flag required; a missing one stops the command before its handler.
     void markRequired(std::string_view name);
     // Marks a flag deprecated: hidden from help, a notice on stderr when used.
     void markDeprecated(std::string_view name, std::string note);
+    // Marks a flag hidden from help and completion.
+    void markHidden(std::string_view name);
 
     std::string name() const;
     std::string commandPath() const;
@@ -90,6 +96,9 @@ public:
     std::vector<Flag*> inheritedFlags();
 
 private:
+    // Returns the flag `name` of type `type`, or aborts: see the typed readers.
+    const Flag& flagOf(std::string_view name, std::optional<FlagType> type) const;
+
     Command* m_parent = nullptr;
     std::vector<std::unique_ptr<Command>> m_children;
     FlagSet m_local;

@@ -11,5 +11,22 @@ void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);
 void registerUnitCommands(cli::Command& root);
+void registerInstructionCommands(cli::Command& root);
+void registerStepCommands(cli::Command& root);
+void registerRowCommands(cli::Command& root);
+void registerInteractionCommands(cli::Command& root);
+void registerLpdfCommands(cli::Command& root);
+void registerShareLinkCommands(cli::Command& root);
+void registerTranslationCommands(cli::Command& root);
+void registerClassifierCommands(cli::Command& root);
+void registerClassifierEntryCommands(cli::Command& root);
+void registerGMediaCommands(cli::Command& root);
+void registerGPartCommands(cli::Command& root);
+void registerProgressCommands(cli::Command& root);
+void registerReportPdfCommands(cli::Command& root);
+void registerFeedbackCommands(cli::Command& root);
+void registerOrderCommands(cli::Command& root);
+void registerOrderInstructionAssignmentCommands(cli::Command& root);
+void registerTaskCommands(cli::Command& root);
 
 }  // namespace zem::cmd

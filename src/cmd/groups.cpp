@@ -96,7 +96,7 @@ void addRemoveUsersGroup(const json::Value& jsonValues, std::int32_t id, const s
 }
 
 void registerGroupCommands(cli::Command& root) {
-    cli::Command& group = *root.child("group");
+    cli::Command& group = root.at("group");
 
     auto& ls = group.add("ls", "List all groups", runGroupLs, cli::noArgs());
     api::addForcePaginationFlags(ls);

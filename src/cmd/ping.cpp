@@ -10,7 +10,7 @@
 namespace zem::cmd {
 
 Result<records::pingOutput> ping(http::Url serverURL, const std::string& token) {
-    auto client = http::createClient();
+    auto& client = api::createClient();
     serverURL.path = "api";
     if (auto r = http::doRequestB(client, serverURL, "GET", token, std::nullopt); !r) return std::unexpected(r.error());
     serverURL.path = "api/version";
@@ -29,7 +29,7 @@ Result<std::string> encodePingOutput(const records::pingOutput& out) {
 namespace {
 
 void runPing(cli::Command&, const cli::Args&) {
-    auto conn = valueOrFatal(http::loadConfig(), "Error loading config: ");
+    auto conn = valueOrFatal(api::loadConfig(), "Error loading config: ");
     auto out = valueOrFatal(ping(conn.url, conn.token), "Error pinging server. ");
     auto text = valueOrFatal(encodePingOutput(out), "Error constructing reply: ");
     std::fputs((text + " \n").c_str(), stdout);

@@ -13,7 +13,7 @@ void runRoleLs(cli::Command&, const cli::Args&) {
 }  // namespace
 
 void registerRoleCommands(cli::Command& root) {
-    cli::Command& role = *root.child("role");
+    cli::Command& role = root.at("role");
     auto& ls = role.add("ls", "List all roles", runRoleLs);
     ls.aliases = {"list"};
 }

@@ -89,6 +89,23 @@ std::unique_ptr<cli::Command> buildRootCommand() {
     cmd::registerUserCommands(*root);
     cmd::registerRoleCommands(*root);
     cmd::registerUnitCommands(*root);
+    cmd::registerInstructionCommands(*root);
+    cmd::registerStepCommands(*root);
+    cmd::registerRowCommands(*root);
+    cmd::registerInteractionCommands(*root);
+    cmd::registerLpdfCommands(*root);
+    cmd::registerShareLinkCommands(*root);
+    cmd::registerTranslationCommands(*root);
+    cmd::registerClassifierCommands(*root);
+    cmd::registerClassifierEntryCommands(*root);
+    cmd::registerGMediaCommands(*root);
+    cmd::registerGPartCommands(*root);
+    cmd::registerProgressCommands(*root);
+    cmd::registerReportPdfCommands(*root);
+    cmd::registerFeedbackCommands(*root);
+    cmd::registerOrderCommands(*root);
+    cmd::registerOrderInstructionAssignmentCommands(*root);
+    cmd::registerTaskCommands(*root);
 
     cli::addFrameworkCommands(*root);
     return root;

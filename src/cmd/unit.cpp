@@ -42,7 +42,7 @@ void runUnitDelete(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerUnitCommands(cli::Command& root) {
-    cli::Command& unit = *root.child("unit");
+    cli::Command& unit = root.at("unit");
 
     auto& ls = unit.add("ls", "Lists all units", runUnitLs);
     ls.aliases = {"list"};

@@ -124,7 +124,7 @@ void runUserPushInstruction(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void registerUserCommands(cli::Command& root) {
-    cli::Command& user = *root.child("user");
+    cli::Command& user = root.at("user");
     auto& add = user.add("add", "Add objects to user");
     auto& remove = user.add("remove", "Remove object from user");
 

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
-#include "config/store.hpp"
 #include "http/proxy.hpp"
 #include "http/redirect.hpp"
 #include "http/request_log.hpp"
@@ -76,16 +77,24 @@ struct Hop {
     long headerStatus = 0;
     std::string location;
     std::string body;
+    std::exception_ptr failure;
 };
 
+// Body and header callbacks run inside libcurl's C code: nothing may be thrown through it.
+// A failure is kept in the hop, the transfer aborted, and the exception rethrown once
+// `curl_easy_perform` has returned.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Hop*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& hop = *static_cast<Hop*>(user);
+    try {
+        hop.body.append(data, size * count);
+        return size * count;
+    } catch (...) {
+        hop.failure = std::current_exception();
+        return 0;
+    }
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto& hop = *static_cast<Hop*>(user);
-    std::string_view line(data, size * count);
+void readHeaderLine(Hop& hop, std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         hop.location.clear();
@@ -99,17 +108,124 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         if (equalsIgnoreCase(trim(line.substr(0, colon)), "location"))
             hop.location = std::string(trim(line.substr(colon + 1)));
     }
-    return size * count;
 }
 
-template <class T>
-void setOption(CURL* curl, CURLoption option, T value) {
-    curl_easy_setopt(curl, option, value);
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto& hop = *static_cast<Hop*>(user);
+    try {
+        readHeaderLine(hop, std::string_view(data, size * count));
+        return size * count;
+    } catch (...) {
+        hop.failure = std::current_exception();
+        return 0;
+    }
+}
+
+// Owns the header list of one hop.
+class HeaderList {
+public:
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() { curl_slist_free_all(m_list); }
+
+    void append(const std::string& line) {
+        curl_slist* next = curl_slist_append(m_list, line.c_str());
+        if (next == nullptr) throw std::bad_alloc();
+        m_list = next;
+    }
+    curl_slist* get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// Applies options to a handle and keeps the first one libcurl refused.
+class Options {
+public:
+    explicit Options(CURL* curl) : m_curl(curl) {}
+
+    template <class T>
+    void set(CURLoption option, T value) {
+        if (m_failed != CURLE_OK) return;
+        m_failed = curl_easy_setopt(m_curl, option, value);
+    }
+    CURLcode result() const { return m_failed; }
+
+private:
+    CURL* m_curl;
+    CURLcode m_failed = CURLE_OK;
+};
+
+Result<void> checkHeaders(const Request& request, const std::string& operation) {
+    for (const auto& header : request.headers) {
+        if (!validHeaderName(header.name))
+            return fail(operation + " " + quote(request.url) + ": net/http: invalid header field name " +
+                        quote(header.name));
+        if (!validHeaderValue(header.value))
+            return fail(operation + " " + quote(request.url) + ": net/http: invalid header field value for " +
+                        quote(header.name));
+    }
+    return {};
+}
+
+bool sendsBody(const Request& request) {
+    return request.body.has_value() || request.method == "POST" || request.method == "PUT" ||
+           request.method == "PATCH";
+}
+
+void applyConnectionOptions(Options& options, const Request& request, const ClientSettings& settings,
+                            std::chrono::milliseconds remaining, const std::string& proxy, char* errorBuffer) {
+    options.set(CURLOPT_ERRORBUFFER, errorBuffer);
+    options.set(CURLOPT_URL, request.url.c_str());
+    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_PATH_AS_IS, 1L);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    options.set(CURLOPT_PROXY, proxy.c_str());
+    options.set(CURLOPT_NOPROXY, "");
+    options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    options.set(CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (settings.insecure == Insecure::yes) {
+        options.set(CURLOPT_SSL_VERIFYPEER, 0L);
+        options.set(CURLOPT_SSL_VERIFYHOST, 0L);
+        options.set(CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
+        options.set(CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
+    }
+}
+
+void applyMethodOptions(Options& options, const Request& request) {
+    static const std::string kNoBody;
+    const std::string& body = request.body ? *request.body : kNoBody;
+    if (request.method == "HEAD") {
+        options.set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody(request)) {
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        options.set(CURLOPT_POSTFIELDS, body.c_str());
+        if (request.method != "POST") options.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method == "GET") {
+        options.set(CURLOPT_HTTPGET, 1L);
+    } else {
+        options.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+}
+
+void buildHeaderList(HeaderList& list, const Request& request) {
+    bool hasContentType = false;
+    for (const auto& header : request.headers) {
+        hasContentType = hasContentType || equalsIgnoreCase(header.name, "Content-Type");
+        list.append(header.name + (header.value.empty() ? ";" : ": " + header.value));
+    }
+    // Keeps libcurl's own defaults off the wire: no Accept, no 100-continue, no form type.
+    list.append("Accept:");
+    list.append("Expect:");
+    if (sendsBody(request) && !hasContentType) list.append("Content-Type:");
 }
 
 }  // namespace
 
-Client::Client(ClientSettings settings) : m_settings(settings), m_handle(std::make_unique<Handle>()) {
+Client::Client(ClientSettings settings) : m_settings(std::move(settings)), m_handle(std::make_unique<Handle>()) {
     initCurlOnce();
     m_handle->curl = curl_easy_init();
 }
@@ -118,136 +234,102 @@ Client::~Client() = default;
 Client::Client(Client&& other) noexcept = default;
 Client& Client::operator=(Client&& other) noexcept = default;
 
+Result<Response> Client::transfer(const Request& request, std::chrono::milliseconds remaining,
+                                  std::string& location) {
+    const std::string operation = methodOperation(request.method);
+    auto transportError = [&](const std::string& reason) {
+        return fail(operation + " " + quote(request.url) + ": " + reason);
+    };
+    CURL* curl = m_handle->curl;
+    curl_easy_reset(curl);  // keeps the connection cache: the next hop or request reuses it
+    m_handle->errorBuffer[0] = '\0';
+    const std::string proxy = proxyFor(schemeOf(request.url), hostPortOf(request.url), proxyEnvironment());
+
+    HeaderList headers;
+    buildHeaderList(headers, request);
+    Hop hop;
+    hop.url = request.url;
+    hop.log = m_settings.log;
+
+    Options options(curl);
+    applyConnectionOptions(options, request, m_settings, remaining, proxy, m_handle->errorBuffer);
+    applyMethodOptions(options, request);
+    options.set(CURLOPT_HTTPHEADER, headers.get());
+    options.set(CURLOPT_WRITEFUNCTION, &onBody);
+    options.set(CURLOPT_WRITEDATA, static_cast<void*>(&hop));
+    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
+    options.set(CURLOPT_HEADERDATA, static_cast<void*>(&hop));
+    if (options.result() != CURLE_OK) return transportError(curl_easy_strerror(options.result()));
+
+    if (m_settings.log == RequestLog::on) logRequest(request.method, request.url);
+    hop.start = Clock::now();
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    if (hop.failure) std::rethrow_exception(hop.failure);
+    if (code != CURLE_OK) {
+        std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : curl_easy_strerror(code);
+        return transportError(reason);
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    location = std::move(hop.location);
+    return Response{status, request.url, std::move(hop.body)};
+}
+
+Result<Request> Client::redirectStep(const Request& original, const Request& current, long status,
+                                     const std::string& location, const std::vector<std::string>& via) {
+    auto refused = [&](const std::string& reason) {
+        return fail(methodOperation(current.method) + " " + quote(current.url) + ": " + reason);
+    };
+    auto target = resolveReference(current.url, location);
+    if (!target) return refused(target.error().message);
+    auto decision = checkRedir(*target, via);
+    if (!decision) return refused(decision.error().message);
+    if (m_settings.onHostRewrite) {
+        if (auto stored = m_settings.onHostRewrite(decision->newHost); !stored) return refused(stored.error().message);
+    }
+
+    Request next;
+    next.url = *target;
+    if (status == 307 || status == 308) {
+        next.method = current.method;
+        next.body = current.body;
+    } else {
+        next.method = current.method == "HEAD" ? "HEAD" : "GET";
+    }
+    for (const auto& header : original.headers) {
+        if (!decision->forwardAuthorization && equalsIgnoreCase(header.name, "Authorization")) continue;
+        next.headers.push_back(header);
+    }
+    return next;
+}
+
 Result<Response> Client::send(const Request& request) {
     const std::string operation = methodOperation(request.method);
-    auto transportError = [&operation](const std::string& url, const std::string& reason) {
-        return fail(operation + " " + quote(url) + ": " + reason);
-    };
     if (!m_handle || m_handle->curl == nullptr)
-        return transportError(request.url, "cannot create the HTTP handle");
+        return fail(operation + " " + quote(request.url) + ": cannot create the HTTP handle");
 
     const auto deadline = Clock::now() + m_settings.timeout;
     Request current = request;
     std::vector<std::string> via;
     while (true) {
-        for (const auto& header : current.headers) {
-            if (!validHeaderName(header.name))
-                return transportError(current.url, "net/http: invalid header field name " + quote(header.name));
-            if (!validHeaderValue(header.value))
-                return transportError(current.url,
-                                      "net/http: invalid header field value for " + quote(header.name));
-        }
+        if (auto valid = checkHeaders(current, methodOperation(current.method)); !valid)
+            return std::unexpected(valid.error());
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (remaining.count() <= 0) return transportError(current.url, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+        if (remaining.count() <= 0)
+            return fail(methodOperation(current.method) + " " + quote(current.url) + ": " +
+                        curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
 
-        CURL* curl = m_handle->curl;
-        curl_easy_reset(curl);
-        m_handle->errorBuffer[0] = '\0';
-        const std::string proxy = proxyFor(schemeOf(current.url), hostPortOf(current.url), proxyEnvironment());
-
-        setOption(curl, CURLOPT_ERRORBUFFER, m_handle->errorBuffer);
-        setOption(curl, CURLOPT_URL, current.url.c_str());
-        setOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        setOption(curl, CURLOPT_PATH_AS_IS, 1L);
-        setOption(curl, CURLOPT_NOSIGNAL, 1L);
-        setOption(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        setOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-        setOption(curl, CURLOPT_PROXY, proxy.c_str());
-        setOption(curl, CURLOPT_NOPROXY, "");
-        setOption(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        setOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-        if (m_settings.insecure == Insecure::yes) {
-            setOption(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-            setOption(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-            setOption(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
-            setOption(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
-        }
-
-        const bool sendsBody = current.body.has_value() || current.method == "POST" || current.method == "PUT" ||
-                               current.method == "PATCH";
-        static const std::string kNoBody;
-        const std::string& body = current.body ? *current.body : kNoBody;
-        if (current.method == "HEAD") {
-            setOption(curl, CURLOPT_NOBODY, 1L);
-        } else if (sendsBody) {
-            setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            setOption(curl, CURLOPT_POSTFIELDS, body.c_str());
-            if (current.method != "POST") setOption(curl, CURLOPT_CUSTOMREQUEST, current.method.c_str());
-        } else if (current.method == "GET") {
-            setOption(curl, CURLOPT_HTTPGET, 1L);
-        } else {
-            setOption(curl, CURLOPT_CUSTOMREQUEST, current.method.c_str());
-        }
-
-        curl_slist* headerList = nullptr;
-        bool hasContentType = false;
-        for (const auto& header : current.headers) {
-            hasContentType = hasContentType || equalsIgnoreCase(header.name, "Content-Type");
-            std::string line = header.name + (header.value.empty() ? ";" : ": " + header.value);
-            headerList = curl_slist_append(headerList, line.c_str());
-        }
-        // Keeps libcurl's own defaults off the wire: no Accept, no 100-continue, no form type.
-        headerList = curl_slist_append(headerList, "Accept:");
-        headerList = curl_slist_append(headerList, "Expect:");
-        if (sendsBody && !hasContentType) headerList = curl_slist_append(headerList, "Content-Type:");
-        setOption(curl, CURLOPT_HTTPHEADER, headerList);
-
-        Hop hop;
-        hop.url = current.url;
-        hop.log = m_settings.log;
-        setOption(curl, CURLOPT_WRITEFUNCTION, &onBody);
-        setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&hop));
-        setOption(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-        setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&hop));
-
-        if (m_settings.log == RequestLog::on) logRequest(current.method, current.url);
-        hop.start = Clock::now();
-        CURLcode code = curl_easy_perform(curl);
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        setOption(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        curl_slist_free_all(headerList);
-        if (code != CURLE_OK) {
-            std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : curl_easy_strerror(code);
-            return transportError(current.url, reason);
-        }
-
+        std::string location;
+        auto response = transfer(current, remaining, location);
+        if (!response) return response;
         via.push_back(current.url);
-        if (!isRedirectStatus(status) || hop.location.empty())
-            return Response{status, current.url, std::move(hop.body)};
+        if (!isRedirectStatus(response->status) || location.empty()) return response;
 
-        auto target = resolveReference(current.url, hop.location);
-        if (!target) return transportError(current.url, target.error().message);
-        Request next;
-        next.url = *target;
-        if (status == 307 || status == 308) {
-            next.method = current.method;
-            next.body = current.body;
-        } else {
-            next.method = current.method == "HEAD" ? "HEAD" : "GET";
-        }
-        auto forwardToken = checkRedir(next.url, via);
-        if (!forwardToken) return transportError(current.url, forwardToken.error().message);
-        for (const auto& header : request.headers) {
-            if (!*forwardToken && equalsIgnoreCase(header.name, "Authorization")) continue;
-            next.headers.push_back(header);
-        }
-        current = std::move(next);
+        auto next = redirectStep(request, current, response->status, location, via);
+        if (!next) return std::unexpected(next.error());
+        current = std::move(*next);
     }
-}
-
-Client createClient() { return createClientWithCustomTimeout(std::chrono::seconds(60)); }
-
-Client createClientWithCustomTimeout(std::chrono::milliseconds timeout) {
-    ClientSettings settings;
-    settings.timeout = timeout;
-    const char* debug = std::getenv("DEBUG");
-    if (debug != nullptr && std::string_view(debug) == "true") settings.log = RequestLog::on;
-    if (config::store().getBool("insecure")) {
-        settings.insecure = Insecure::yes;
-        settings.log = RequestLog::off;
-    }
-    return Client(settings);
 }
 
 }  // namespace zem::http

@@ -2,6 +2,7 @@
 // The HTTP client: one libcurl handle per client, reused for every request of a command.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,11 +37,16 @@ struct Response {
 enum class Insecure { no, yes };
 enum class RequestLog { off, on };
 
+// Receives the instance host ("https://acme.<domain>.io") that the redirect rule derived,
+// before the redirect is followed; an error refuses the redirect with its text.
+using HostRewriteHook = std::function<Result<void>(const std::string& newHost)>;
+
 // Fixes how a client talks to the server for its whole life.
 struct ClientSettings {
     std::chrono::milliseconds timeout{60'000};
     Insecure insecure = Insecure::no;
     RequestLog log = RequestLog::off;
+    HostRewriteHook onHostRewrite;  // empty: the rewrite is only used for this exchange
 };
 
 // Sends requests and follows redirects under the redirect rule; move-only.
@@ -61,16 +67,14 @@ public:
 
 private:
     struct Handle;
+    // Makes one hop of an exchange: `request` sent as it is, nothing followed.
+    Result<Response> transfer(const Request& request, std::chrono::milliseconds remaining, std::string& location);
+    // Returns the request that follows a redirect answer, or the refusal.
+    Result<Request> redirectStep(const Request& original, const Request& current, long status,
+                                 const std::string& location, const std::vector<std::string>& via);
+
     ClientSettings m_settings;
     std::unique_ptr<Handle> m_handle;
 };
-
-// Creates the client of nearly every request: 60 seconds for the whole exchange.
-Client createClient();
-
-// Creates a client whose exchanges may take up to `timeout`; the request log follows
-// DEBUG=true and the configuration key `insecure` switches off certificate checks
-// (and with them the log).
-Client createClientWithCustomTimeout(std::chrono::milliseconds timeout);
 
 }  // namespace zem::http

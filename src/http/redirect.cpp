@@ -2,7 +2,6 @@
 
 #include <regex>
 
-#include "http/request.hpp"
 #include "http/url.hpp"
 #include "util/strings.hpp"
 
@@ -46,13 +45,13 @@ bool mayForwardAuthorization(std::string_view firstHost, std::string_view instan
            target[target.size() - first.size() - 1] == '.';
 }
 
-Result<bool> checkRedir(std::string_view targetUrl, const std::vector<std::string>& via) {
+Result<RedirectDecision> checkRedir(std::string_view targetUrl, const std::vector<std::string>& via) {
     if (via.empty()) return fail("bad redirect. Tokens not forwarded");
     std::string firstHost = hostnameOf(hostPortOf(via.front()));
     auto instanceHost = instanceHostFor(firstHost);
     if (!instanceHost) return fail("bad redirect. Tokens not forwarded");
-    if (auto stored = updateHostConfig("https://" + *instanceHost); !stored) return std::unexpected(stored.error());
-    return mayForwardAuthorization(firstHost, *instanceHost, hostnameOf(hostPortOf(targetUrl)));
+    return RedirectDecision{"https://" + *instanceHost,
+                            mayForwardAuthorization(firstHost, *instanceHost, hostnameOf(hostPortOf(targetUrl)))};
 }
 
 }  // namespace zem::http

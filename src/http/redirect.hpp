@@ -21,9 +21,15 @@ std::optional<std::string> instanceHostFor(std::string_view hostName);
 bool mayForwardAuthorization(std::string_view firstHost, std::string_view instanceHost,
                              std::string_view targetHost);
 
+// What the redirect rule decided for one redirect.
+struct RedirectDecision {
+    std::string newHost;        // "https://<instance host>", for the caller to store
+    bool forwardAuthorization;  // whether the Authorization header may go to the target
+};
+
 // Decides on a redirect before it is followed; `via` holds the URLs of the requests
-// already made in this exchange, oldest first. Stores the derived instance host as the
-// configured `host` and returns whether the Authorization header may go to `targetUrl`.
-Result<bool> checkRedir(std::string_view targetUrl, const std::vector<std::string>& via);
+// already made in this exchange, oldest first. Refuses unless the first request went to an
+// assistant or editor host of an instance.
+Result<RedirectDecision> checkRedir(std::string_view targetUrl, const std::vector<std::string>& via);
 
 }  // namespace zem::http

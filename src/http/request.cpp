@@ -1,19 +1,7 @@
 #include "http/request.hpp"
 
-#include "config/store.hpp"
 
 namespace zem::http {
-
-Result<Connection> loadConfig() {
-    auto& store = config::store();
-    std::string host = store.getString("host");
-    std::string token = store.getString("token");
-    if (host.empty() || token.empty())
-        return fail("Not configured. Provide a host and a token or configure zem with `zem login`");
-    auto url = parseURL(host);
-    if (!url) return fail("Error parsing Tarvello host: " + url.error().message);
-    return Connection{std::move(*url), std::move(token)};
-}
 
 std::vector<Header> authAndUserAgentHeaders(std::string_view token) {
     return {Header{"Authorization", "Bearer " + std::string(token)},
@@ -50,18 +38,6 @@ Result<void> checkRespCode(const Response& resp) {
         default:
             return fail("The server returned the following error: " + resp.body);
     }
-}
-
-Result<void> updateHostConfig(const std::string& newHost) {
-    auto& store = config::store();
-    store.set("host", newHost);
-    auto written = store.write();
-    if (written) return {};
-    if (written.error().kind == ErrorKind::notFound) {
-        logLine("No config file found. Please update your config with new URL to avoid future redirects");
-        return {};
-    }
-    return written;
 }
 
 }  // namespace zem::http

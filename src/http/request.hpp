@@ -20,10 +20,6 @@ struct Connection {
     std::string token;
 };
 
-// Reads `host` and `token` from the configuration store anew on every call, so a host
-// rewritten by a redirect applies to the next request.
-Result<Connection> loadConfig();
-
 // Sends one request with the Authorization, User-Agent and JSON Content-Type headers and
 // checks its status; a failed status reads "<checkRespCode text>\nRequest url: <url>".
 Result<Response> doRequestB(Client& client, const Url& serverURL, std::string_view method,
@@ -31,10 +27,6 @@ Result<Response> doRequestB(Client& client, const Url& serverURL, std::string_vi
 
 // Accepts 200, 201 and 204; any other status becomes the error text the user is shown.
 Result<void> checkRespCode(const Response& resp);
-
-// Stores `newHost` as the configured `host` and writes the configuration file in use;
-// without a file it only logs a hint, so the command still succeeds.
-Result<void> updateHostConfig(const std::string& newHost);
 
 // Returns the Authorization and User-Agent headers every request carries.
 std::vector<Header> authAndUserAgentHeaders(std::string_view token);

@@ -107,14 +107,8 @@ std::string multipartBody(std::string_view boundary, std::string_view filePath, 
     return body;
 }
 
-Result<Response> uploadFile(std::string_view urlPath, std::string_view method, const Values& values,
-                            const std::string& filePath, Client& client) {
-    auto connection = loadConfig();
-    if (!connection) return std::unexpected(connection.error());
-    Url url = connection->url;
-    url.path = std::string(urlPath);
-    url.rawQuery = encodeQuery(values);
-
+Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
+                            const std::string& filePath) {
     auto file = readWholeFile(filePath);
     if (!file.opened) return fail("error reading file: " + file.error);
     if (!file.error.empty()) return fail("error reading file into form: " + file.error);
@@ -122,8 +116,8 @@ Result<Response> uploadFile(std::string_view urlPath, std::string_view method, c
     const std::string boundary = randomBoundary();
     Request request;
     request.method = std::string(method);
-    request.url = url.str();
-    request.headers = authAndUserAgentHeaders(connection->token);
+    request.url = serverURL.str();
+    request.headers = authAndUserAgentHeaders(token);
     request.headers.push_back(Header{"Content-Type", "multipart/form-data; boundary=" + boundary});
     request.body = multipartBody(boundary, filePath, file.content);
 

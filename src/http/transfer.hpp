@@ -17,10 +17,10 @@ std::string randomBoundary();
 // `filePath` is named as the caller typed it, with `\` and `"` escaped.
 std::string multipartBody(std::string_view boundary, std::string_view filePath, std::string_view content);
 
-// Uploads the file at `filePath` to `urlPath` on the configured host with `method`
-// (POST or PUT), `values` as query; the caller decodes the returned reply.
-Result<Response> uploadFile(std::string_view urlPath, std::string_view method, const Values& values,
-                            const std::string& filePath, Client& client);
+// Uploads the file at `filePath` to `serverURL` with `method` (POST or PUT) and the
+// status check; the caller decodes the returned reply.
+Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
+                            const std::string& filePath);
 
 // Downloads `serverURL` into `filepath` (extended by the sniffed type's extension when
 // it lacks a fitting one). The status is checked before the file is touched, so a

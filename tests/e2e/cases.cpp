@@ -79,6 +79,9 @@ void runCase(const Case& c) {
         EXPECT_EQ(got[i].query, c.requests[i].query);
         EXPECT_EQ(got[i].body, c.requests[i].body);
     }
+    if (c.connections) {
+        EXPECT_EQ(server.connections(), *c.connections);
+    }
     server.verify();
 }
 

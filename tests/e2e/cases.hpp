@@ -29,6 +29,7 @@ struct Case {
     int status = 0;
     std::vector<Want> requests = {};
     bool configured = true;
+    std::optional<std::size_t> connections = std::nullopt;  // given: the TCP connections the requests used
 };
 
 inline const std::string kNotConfigured =

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <httplib.h>
 #include <random>
 #include <sstream>
 #include <chrono>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,7 @@ StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
         rec.path = req.target.substr(0, q);
         rec.query = q == std::string::npos ? "" : req.target.substr(q + 1);
         rec.body = req.body;
+        rec.remotePort = req.remote_port;
         for (const auto& [k, v] : req.headers)
             if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
                 rec.headers.emplace_back(k, v);
@@ -86,13 +89,30 @@ StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
     m_server->Delete(".*", handler);
     m_server->Options(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("stub server: cannot bind to 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            m_server->stop();
+            m_thread.join();
+            throw std::runtime_error("stub server: not listening after 10 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 StubServer::~StubServer() {
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
+    if (!m_verified) verify();
+}
+
+std::size_t StubServer::connections() const {
+    std::lock_guard lock(m_mutex);
+    std::set<int> ports;
+    for (const auto& r : m_requests) ports.insert(r.remotePort);
+    return ports.size();
 }
 
 std::string StubServer::url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -120,6 +140,7 @@ std::vector<std::string> StubServer::requestLines() const {
 
 void StubServer::verify() const {
     std::lock_guard lock(m_mutex);
+    m_verified = true;
     for (const auto& line : m_unmatched) ADD_FAILURE() << "unmatched request: " << line;
     for (const auto& e : m_stubs)
         if (e.uses == 0)
@@ -156,6 +177,11 @@ void Sandbox::configure(const StubServer& server, const std::string& token) cons
 }
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& options) const {
+    static const bool kIgnoreSigpipe = [] {
+        signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)kIgnoreSigpipe;
     std::string stdinPath = "/dev/null";
     if (options.stdinKind == StdinKind::file) {
         stdinPath = (m_root / "stdin.data").string();
@@ -195,15 +221,18 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     close(outPipe[1]);
     close(errPipe[1]);
     if (slave >= 0) close(slave);
+    // Standard input is fed while the output is drained, so neither side waits on a full
+    // pipe; a zem that exits before reading it all ends the feeding (no SIGPIPE: ignored).
+    int feed = -1;
+    std::size_t fed = 0;
     if (inPipe[0] >= 0) {
         close(inPipe[0]);
-        std::size_t written = 0;
-        while (written < options.stdinData.size()) {
-            ssize_t n = write(inPipe[1], options.stdinData.data() + written, options.stdinData.size() - written);
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
+        feed = inPipe[1];
+        fcntl(feed, F_SETFL, fcntl(feed, F_GETFL) | O_NONBLOCK);
+        if (options.stdinData.empty()) {
+            close(feed);
+            feed = -1;
         }
-        close(inPipe[1]);
     }
 
     // On a terminal each input line is typed only once a prompt ("...: ") stands on stdout.
@@ -218,12 +247,21 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     std::size_t nextLine = 0, promptsSeen = 0;
 
     RunResult result;
-    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+    pollfd fds[4] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {master, POLLIN, 0}, {feed, POLLOUT, 0}};
     std::string* sinks[3] = {&result.out, &result.err, &result.terminal};
     int open = master >= 0 ? 3 : 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 3, 100) < 0) break;
+        if (poll(fds, 4, 100) < 0) break;
+        if (fds[3].fd >= 0 && (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(fds[3].fd, options.stdinData.data() + fed, options.stdinData.size() - fed);
+            if (n > 0) fed += static_cast<std::size_t>(n);
+            if (n < 0 && errno != EAGAIN) fed = options.stdinData.size();
+            if (fed >= options.stdinData.size()) {
+                close(fds[3].fd);
+                fds[3].fd = -1;
+            }
+        }
         for (int i = 0; i < 3; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[65536];

@@ -24,6 +24,7 @@ struct RecordedRequest {
     std::string query;  // raw, without "?"
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    int remotePort = 0;  // tells the client's connections apart
 
     // Returns the value of header `name` (case-insensitive), or "" when absent.
     std::string header(std::string_view name) const;
@@ -42,6 +43,8 @@ struct Stub {
     bool repeat = false;  // answer every matching request, not only the first
 };
 
+// Verifies itself when it goes away (unless `verify` ran already): an unmatched request or a
+// stub never used fails the test that owns it.
 class StubServer {
 public:
     StubServer();
@@ -61,6 +64,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     // Lines "METHOD path?query" of every request, in order.
     std::vector<std::string> requestLines() const;
+    // Returns how many TCP connections the requests came over.
+    std::size_t connections() const;
     // Fails the current test for unmatched requests and for stubs never used.
     void verify() const;
 
@@ -76,6 +81,7 @@ private:
     std::vector<Entry> m_stubs;
     std::vector<RecordedRequest> m_requests;
     std::vector<std::string> m_unmatched;
+    mutable bool m_verified = false;
 };
 
 // Where the binary's standard input comes from: /dev/null, a regular file, a pipe, or a
@@ -119,5 +125,9 @@ private:
 
 // Returns the path of the built zem binary.
 std::string zemBinary();
+
+// The version the build gives zem, as `--version` and the User-Agent show it.
+inline constexpr const char* kVersion = ZEM_VERSION;
+inline const std::string kUserAgent = std::string("zem/") + ZEM_VERSION;
 
 }  // namespace zem::e2e

@@ -131,7 +131,8 @@ TEST(GroupLs, FetchAllPages) {
          .stubs = {pageReply(0, 200, envelope(0, 200, 1, 200)), pageReply(1, 200, envelope(1, 200, 201, 200)),
                    pageReply(2, 200, envelope(2, 200, 401, 50))},
          .out = printedGroups(1, 450),
-         .requests = pageRequests(3, 200)},
+         .requests = pageRequests(3, 200),
+         .connections = 1},
         {.name = "400 groups: a last empty page; the index is ignored",
          .args = {"group", "ls", "--page-size=-1", "--page-index=-1"},
          .stubs = {pageReply(0, 200, envelope(0, 200, 1, 200)), pageReply(1, 200, envelope(1, 200, 201, 200)),
@@ -350,7 +351,7 @@ TEST(Group, DeleteWithBodyCarriesTheFixedHeaders) {
     auto got = server.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].header("Authorization"), "Bearer grp-token");
-    EXPECT_EQ(got[0].header("User-Agent"), "zem/0.43.0");
+    EXPECT_EQ(got[0].header("User-Agent"), kUserAgent);
     EXPECT_EQ(got[0].header("Content-Type"), "application/json");
     EXPECT_EQ(got[0].body, R"({"groupIds":[1]})");
     server.verify();

@@ -30,7 +30,7 @@ TEST(Ping, PrintsServerAndVersionAfterTwoRequests) {
     EXPECT_EQ(server.requestLines(), (std::vector<std::string>{"GET /api", "GET /api/version"}));
     for (const auto& req : server.requests()) {
         EXPECT_EQ(req.header("Authorization"), "Bearer tok");
-        EXPECT_EQ(req.header("User-Agent"), "zem/0.43.0");
+        EXPECT_EQ(req.header("User-Agent"), kUserAgent);
         EXPECT_EQ(req.header("Content-Type"), "application/json");
         EXPECT_EQ(req.body, "");
     }
@@ -230,6 +230,7 @@ TEST(Login, CreatesTheConfigFileInTheWorkingFolder) {
     ASSERT_EQ(stat((box.cwd() / ".zem.yml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::filesystem::exists(box.home() / ".zem.yml"));
+    ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer abc");
 }
 
@@ -270,6 +271,7 @@ TEST(Login, AsksForWhatTheFlagsDoNotGive) {
     auto r = box.run({"login"}, {.stdinData = "  " + server.url() + "  \nsecret\n", .stdinKind = StdinKind::pipe});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "URL: Token: " + pingOutput(server.url(), "1.2.3"));
+    ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer secret");
 }
 

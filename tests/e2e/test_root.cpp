@@ -66,7 +66,7 @@ TEST(Root, VersionFlag) {
     for (const char* flag : {"--version", "-v"}) {
         auto r = box.run({flag});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "zem version 0.43.0\n");
+        EXPECT_EQ(r.out, std::string("zem version ") + kVersion + "\n");
     }
 }
 

@@ -329,7 +329,7 @@ TEST(User, EveryRequestCarriesTheFixedHeaders) {
     for (const auto& request : got) {
         SCOPED_TRACE(request.line());
         EXPECT_EQ(request.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(request.header("User-Agent"), "zem/0.43.0");
+        EXPECT_EQ(request.header("User-Agent"), kUserAgent);
         EXPECT_EQ(request.header("Content-Type"), "application/json");
     }
     server.verify();

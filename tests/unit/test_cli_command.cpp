@@ -187,5 +187,30 @@ TEST(Command, AliasesResolve) {
     EXPECT_EQ(t.seen, Args{"9"});
 }
 
+TEST(CommandDeathTest, UnknownNamesAreProgrammingErrors) {
+    Command root;
+    root.use = "zem";
+    auto& unit = root.add("unit", "Units");
+    auto& get = unit.add("get [unit-id]", "Get unit", [](Command&, const Args&) {});
+    get.flags().addInt("unit-id", "", 0, "The ID of the unit");
+    unit.persistentFlags().addText("lang", "l", "", "Language");
+
+    EXPECT_EQ(&root.at("unit"), &unit);
+    EXPECT_EQ(get.getInt("unit-id"), 0);
+    EXPECT_EQ(get.getString("lang"), "");  // inherited from the group
+    const std::string noFlag = R"(zem: programming error: command "zem unit get" has no flag "unit-idd")";
+    EXPECT_DEATH(get.getInt("unit-idd"), noFlag);
+    EXPECT_DEATH(get.getString("unit-idd"), noFlag);
+    EXPECT_DEATH(get.getBool("unit-idd"), noFlag);
+    EXPECT_DEATH(get.getIntList("unit-idd"), noFlag);
+    EXPECT_DEATH(get.getStringList("unit-idd"), noFlag);
+    EXPECT_DEATH(get.changed("unit-idd"), noFlag);
+    EXPECT_DEATH(get.markRequired("unit-idd"), noFlag);
+    EXPECT_DEATH(get.markDeprecated("unit-idd", "gone"), noFlag);
+    EXPECT_DEATH(get.getString("unit-id"),
+                 R"(zem: programming error: flag "unit-id" of command "zem unit get" is a int flag, read as string)");
+    EXPECT_DEATH(root.at("widget"), R"(zem: programming error: command "zem" has no subcommand "widget")");
+}
+
 }  // namespace
 }  // namespace zem::cli

@@ -5,7 +5,6 @@
 #include <regex>
 #include <sstream>
 
-#include "config/store.hpp"
 #include "http/client.hpp"
 #include "http/request.hpp"
 #include "test_http_stub.hpp"
@@ -25,12 +24,6 @@ const std::string kInstance = "acme." + kDomain + ".io";
 // Isolates each test from the real environment and configuration.
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::store().reset();
-        config::store().setEnvironment([](const std::string&) { return std::optional<std::string>(); });
-    }
-    void TearDown() override { config::store().reset(); }
-
     testing::NoProxyEnv m_env;
 };
 
@@ -204,8 +197,7 @@ TEST_F(ClientTest, ControlCharactersInHeaderValuesAreRefusedBeforeSending) {
 
 TEST_F(ClientTest, DebugLogsTwoLinesPerExchange) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("[]", "application/json"); });
-    ScopedEnv debug("DEBUG", "true");
-    Client client = createClient();
+    Client client(ClientSettings{.log = RequestLog::on});
     auto url = urlOf(server, "api/unit", "pageSize=200");
     ::testing::internal::CaptureStderr();
     auto resp = doRequestB(client, url, "GET", "tok", std::nullopt);
@@ -217,8 +209,7 @@ TEST_F(ClientTest, DebugLogsTwoLinesPerExchange) {
 }
 
 TEST_F(ClientTest, DebugLogsNoResponseLineForTransportFailures) {
-    ScopedEnv debug("DEBUG", "true");
-    Client client = createClient();
+    Client client(ClientSettings{.log = RequestLog::on});
     Url url{"http", "127.0.0.1:" + std::to_string(testing::closedPort()), "api", ""};
     ::testing::internal::CaptureStderr();
     auto resp = doRequestB(client, url, "DELETE", "tok", std::nullopt);
@@ -227,33 +218,13 @@ TEST_F(ClientTest, DebugLogsNoResponseLineForTransportFailures) {
     EXPECT_EQ(log, std::vector<std::string>{"--> DELETE " + url.str()});
 }
 
-TEST_F(ClientTest, DebugOnlyWhenExactlyTrueAndNeverWhenInsecure) {
+TEST_F(ClientTest, InsecureClientsStillSendTheSameRequest) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    struct Case {
-        std::string name;
-        std::string debug;
-        bool insecure;
-        bool logs;
-    };
-    const Case cases[] = {
-        {"true", "true", false, true},
-        {"TRUE", "TRUE", false, false},
-        {"1", "1", false, false},
-        {"insecure", "true", true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScopedEnv debug("DEBUG", c.debug);
-        config::store().set("insecure", c.insecure);
-        Client client = createClient();
-        EXPECT_EQ(client.settings().timeout, 60s);
-        EXPECT_EQ(client.settings().insecure, c.insecure ? Insecure::yes : Insecure::no);
-        ::testing::internal::CaptureStderr();
-        auto resp = doRequestB(client, urlOf(server, "api"), "GET", "tok", std::nullopt);
-        std::string err = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(resp.has_value()) << resp.error().message;
-        EXPECT_EQ(!err.empty(), c.logs) << err;
-    }
+    Client client(ClientSettings{.insecure = Insecure::yes});
+    auto resp = doRequestB(client, urlOf(server, "api"), "GET", "tok", std::nullopt);
+    ASSERT_TRUE(resp.has_value()) << resp.error().message;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer tok");
 }
 
 TEST_F(ClientTest, RedirectFromAnotherHostIsRefusedAndTheTokenStays) {
@@ -262,24 +233,17 @@ TEST_F(ClientTest, RedirectFromAnotherHostIsRefusedAndTheTokenStays) {
         res.status = 302;
         res.set_header("Location", target.url() + "/api/elsewhere");
     });
-    fs::path dir = fs::temp_directory_path() / ("zem-http-refused-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    config::store().set("host", origin.url());
-    config::store().set("token", "tok");
-    ASSERT_TRUE(config::store().writeAs(dir / ".zem.yaml").has_value());
-    std::ifstream before(dir / ".zem.yaml");
-    std::string fileBefore((std::istreambuf_iterator<char>(before)), {});
-
-    Client client(ClientSettings{});
+    std::vector<std::string> rewrites;
+    Client client(ClientSettings{.onHostRewrite = [&](const std::string& host) -> Result<void> {
+        rewrites.push_back(host);
+        return {};
+    }});
     auto url = urlOf(origin, "api");
     auto resp = doRequestB(client, url, "GET", "tok", std::nullopt);
     ASSERT_FALSE(resp.has_value());
     EXPECT_EQ(resp.error().message, "Get \"" + url.str() + "\": bad redirect. Tokens not forwarded");
     EXPECT_TRUE(target.requests().empty());
-    EXPECT_EQ(config::store().getString("host"), origin.url());
-    std::ifstream after(dir / ".zem.yaml");
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), fileBefore);
-    fs::remove_all(dir);
+    EXPECT_TRUE(rewrites.empty());
 }
 
 // Serves as HTTP proxy for made-up Tarvello hosts: requests arrive in absolute form.
@@ -311,21 +275,14 @@ TEST_F(RedirectTest, MatchingHostIsFollowedRewritesTheConfigAndKeepsTheToken) {
             res.status = 500;
         }
     };
-    fs::path dir = fs::temp_directory_path() / ("zem-http-follow-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    config::store().set("host", "http://" + kAssistant + ":8443");
-    config::store().set("token", "tok");
-    ASSERT_TRUE(config::store().writeAs(dir / ".zem.yaml").has_value());
-
-    ScopedEnv debug("DEBUG", "true");
-    Client client = createClient();
-    auto connection = loadConfig();
-    ASSERT_TRUE(connection.has_value()) << connection.error().message;
-    Url url = connection->url;
-    url.path = "api/unit";
-    url.rawQuery = "pageSize=200";
+    std::vector<std::string> rewrites;
+    Client client(ClientSettings{.log = RequestLog::on, .onHostRewrite = [&](const std::string& host) -> Result<void> {
+                                     rewrites.push_back(host);
+                                     return {};
+                                 }});
+    Url url{"http", kAssistant + ":8443", "api/unit", "pageSize=200"};
     ::testing::internal::CaptureStderr();
-    auto resp = doRequestB(client, url, "GET", connection->token, std::nullopt);
+    auto resp = doRequestB(client, url, "GET", "tok", std::nullopt);
     auto log = lines(::testing::internal::GetCapturedStderr());
     ASSERT_TRUE(resp.has_value()) << resp.error().message;
     EXPECT_EQ(resp->body, "[1]");
@@ -338,12 +295,7 @@ TEST_F(RedirectTest, MatchingHostIsFollowedRewritesTheConfigAndKeepsTheToken) {
     EXPECT_EQ(seen[1].header("Authorization"), "Bearer tok");
     EXPECT_EQ(seen[1].header("User-Agent"), "zem/0.43.0");
 
-    EXPECT_EQ(config::store().getString("host"), "https://" + kInstance);
-    std::ifstream file(dir / ".zem.yaml");
-    std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_NE(text.find("https://" + kInstance), std::string::npos) << text;
-    EXPECT_EQ(text.find("8443"), std::string::npos) << text;
-    fs::remove_all(dir);
+    EXPECT_EQ(rewrites, std::vector<std::string>{"https://" + kInstance});
 
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "--> GET " + first);
@@ -352,7 +304,7 @@ TEST_F(RedirectTest, MatchingHostIsFollowedRewritesTheConfigAndKeepsTheToken) {
     expectResponseLine(log[3], "<-- 200 " + second);
 }
 
-TEST_F(RedirectTest, WithoutConfigFileTheRedirectIsFollowedWithAHint) {
+TEST_F(RedirectTest, AFailedHostRewriteRefusesTheRedirect) {
     const std::string first = "http://" + kAssistant + "/api";
     m_answer = [&](const httplib::Request& req, httplib::Response& res) {
         if (req.target == first) {
@@ -362,14 +314,13 @@ TEST_F(RedirectTest, WithoutConfigFileTheRedirectIsFollowedWithAHint) {
             res.status = 204;
         }
     };
-    Client client(ClientSettings{});
-    ::testing::internal::CaptureStderr();
+    Client client(ClientSettings{.onHostRewrite = [](const std::string&) -> Result<void> {
+        return fail("can not write to config: permission denied");
+    }});
     auto resp = doRequestB(client, Url{"http", kAssistant, "api", ""}, "GET", "tok", std::nullopt);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(resp.has_value()) << resp.error().message;
-    EXPECT_EQ(resp->status, 204);
-    EXPECT_EQ(err, "No config file found. Please update your config with new URL to avoid future redirects\n");
-    EXPECT_EQ(config::store().getString("host"), "https://" + kInstance);
+    ASSERT_FALSE(resp.has_value());
+    EXPECT_EQ(resp.error().message, "Get \"" + first + "\": can not write to config: permission denied");
+    EXPECT_EQ(m_proxy->requests().size(), 1u);
 }
 
 TEST_F(RedirectTest, TokenIsNotForwardedToForeignHosts) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/store.hpp"
 #include "http/request.hpp"
 #include "http/transfer.hpp"
 #include "test_http_stub.hpp"
@@ -28,20 +27,18 @@ void writeFile(const fs::path& path, std::string_view content) {
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        config::store().reset();
-        config::store().setEnvironment([](const std::string&) { return std::optional<std::string>(); });
         m_dir = fs::temp_directory_path() / ("zem-http-transfer-" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
-    void TearDown() override {
-        fs::remove_all(m_dir);
-        config::store().reset();
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
 
-    void configure(const StubServer& server) {
-        config::store().set("host", server.url());
-        config::store().set("token", "tok");
+    // Returns the address of `path` (and `query`) on a server listening at `base`.
+    static Url at(const std::string& base, std::string path, const Values& query = {}) {
+        Url url = *parseURL(base);
+        url.path = std::move(path);
+        url.rawQuery = encodeQuery(query);
+        return url;
     }
 
     std::vector<fs::path> files() const {
@@ -79,13 +76,11 @@ TEST(RandomBoundary, IsFreshHexEachTime) {
 
 TEST_F(TransferTest, UploadSendsTheFileAsMultipartWithQuery) {
     testing::RawCapture server("HTTP/1.1 201 Created\r\nContent-Length: 8\r\nConnection: close\r\n\r\n{\"id\":5}");
-    config::store().set("host", server.url());
-    config::store().set("token", "tok");
     std::string content("\x89PNG\r\n\x1A\n\0binary", 16);
     writeFile(m_dir / "a.png", content);
     auto path = (m_dir / "a.png").string();
     Client client(ClientSettings{});
-    auto resp = uploadFile("api/global-image", "POST", {{"lang", {"de"}}}, path, client);
+    auto resp = uploadFile(client, at(server.url(), "api/global-image", {{"lang", {"de"}}}), "tok", "POST", path);
     ASSERT_TRUE(resp.has_value()) << resp.error().message;
     EXPECT_EQ(resp->status, 201);
     EXPECT_EQ(resp->body, "{\"id\":5}");
@@ -104,10 +99,9 @@ TEST_F(TransferTest, UploadSendsTheFileAsMultipartWithQuery) {
 
 TEST_F(TransferTest, UploadWithPutAndNoQuery) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-    configure(server);
     writeFile(m_dir / "b.pdf", "%PDF-");
     Client client(ClientSettings{});
-    auto resp = uploadFile("api/global-pdf/5/original", "PUT", {}, (m_dir / "b.pdf").string(), client);
+    auto resp = uploadFile(client, at(server.url(), "api/global-pdf/5/original"), "tok", "PUT", (m_dir / "b.pdf").string());
     ASSERT_TRUE(resp.has_value()) << resp.error().message;
     auto seen = server.requests().at(0);
     EXPECT_EQ(seen.method, "PUT");
@@ -124,25 +118,20 @@ TEST_F(TransferTest, UploadFailuresAreWorded) {
         res.set_content("denied", "text/plain");
     });
     Client client(ClientSettings{});
-
-    auto notConfigured = uploadFile("api/global-image", "POST", {}, (m_dir / "x").string(), client);
-    ASSERT_FALSE(notConfigured.has_value());
-    EXPECT_EQ(notConfigured.error().message,
-              "Not configured. Provide a host and a token or configure zem with `zem login`");
-
-    configure(server);
+    const Url url = at(server.url(), "api/global-image");
     auto missing = (m_dir / "missing.png").string();
-    auto noFile = uploadFile("api/global-image", "POST", {}, missing, client);
+    auto noFile = uploadFile(client, url, "tok", "POST", missing);
     ASSERT_FALSE(noFile.has_value());
     EXPECT_EQ(noFile.error().message, "error reading file: open " + missing + ": no such file or directory");
 
-    auto folder = uploadFile("api/global-image", "POST", {}, m_dir.string(), client);
+    auto folder = uploadFile(client, url, "tok", "POST", m_dir.string());
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().message, "error reading file into form: read " + m_dir.string() + ": is a directory");
     EXPECT_TRUE(server.requests().empty());
 
     writeFile(m_dir / "c.png", "img");
-    auto refused = uploadFile("api/global-image", "POST", {{"lang", {"en"}}}, (m_dir / "c.png").string(), client);
+    auto refused = uploadFile(client, at(server.url(), "api/global-image", {{"lang", {"en"}}}), "tok", "POST",
+                              (m_dir / "c.png").string());
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, "No permissions for this request. Original error: denied\nRequest url: " +
                                            server.url() + "/api/global-image?lang=en");

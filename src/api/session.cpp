@@ -1,0 +1,64 @@
+#include "api/session.hpp"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "config/store.hpp"
+
+namespace zem::api {
+
+Result<http::Connection> loadConfig() {
+    auto& store = config::store();
+    std::string host = store.getString("host");
+    std::string token = store.getString("token");
+    if (host.empty() || token.empty())
+        return fail("Not configured. Provide a host and a token or configure zem with `zem login`");
+    auto url = http::parseURL(host);
+    if (!url) return fail("Error parsing Tarvello host: " + url.error().message);
+    return http::Connection{std::move(*url), std::move(token)};
+}
+
+Result<void> updateHostConfig(const std::string& newHost) {
+    auto& store = config::store();
+    store.set("host", newHost);
+    auto written = store.write();
+    if (written) return {};
+    if (written.error().kind == ErrorKind::notFound) {
+        logLine("No config file found. Please update your config with new URL to avoid future redirects");
+        return {};
+    }
+    return written;
+}
+
+http::ClientSettings clientSettings(std::chrono::milliseconds timeout) {
+    http::ClientSettings settings;
+    settings.timeout = timeout;
+    const char* debug = std::getenv("DEBUG");
+    if (debug != nullptr && std::string_view(debug) == "true") settings.log = http::RequestLog::on;
+    if (config::store().getBool("insecure")) {
+        settings.insecure = http::Insecure::yes;
+        settings.log = http::RequestLog::off;
+    }
+    settings.onHostRewrite = updateHostConfig;
+    return settings;
+}
+
+http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout) {
+    // One process runs one command, so the process's clients are the command's session.
+    static std::map<std::chrono::milliseconds, std::unique_ptr<http::Client>> clients;
+    auto& client = clients[timeout];
+    if (!client) client = std::make_unique<http::Client>(clientSettings(timeout));
+    return *client;
+}
+
+http::Client& createClient() { return createClientWithCustomTimeout(kDefaultTimeout); }
+
+http::Url requestURL(const http::Connection& conn, std::string_view path, const http::Values& query) {
+    http::Url url = conn.url;
+    url.path = std::string(path);
+    url.rawQuery = http::encodeQuery(query);
+    return url;
+}
+
+}  // namespace zem::api

@@ -1,0 +1,56 @@
+#include <string>
+
+#include "api/input.hpp"
+#include "api/media.hpp"
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "records/instruction.hpp"
+
+namespace zem::cmd {
+namespace {
+
+constexpr const char* kLPDFCreateLong =
+    "Creates a local PDF for an instruction by uploading a PDF file (--file) and returns the metadata of the new local "
+    "PDF.\n"
+    "If a language is given with --lang, the file name becomes the name of the PDF in that language, otherwise in the "
+    "default language.\n"
+    "With --from-global the local PDF is copied from a global PDF instead, and no file is uploaded.";
+
+void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    auto instructionID = api::getID(cmd, args, "instruction-id");
+    const std::int64_t fromGlobal = cmd.getInt("from-global");
+    const std::string file = cmd.getString("file");
+    if (fromGlobal == 0 && file.empty()) fatal("Error, either a 'from-global' or 'file' flag is required");
+
+    const std::string instructionPath = "api/instruction/" + std::to_string(instructionID) + "/local-pdf/";
+    records::lPDF lpdf;
+    if (fromGlobal != 0) {
+        http::Values query;
+        if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+        auto resp = api::sendRequest(conn, "POST", instructionPath + "from-global/" + std::to_string(fromGlobal),
+                                     std::nullopt, "Error creating local PDF: ", query);
+        api::printReply(resp, lpdf);
+        return;
+    }
+    api::runDefaultMediaCreate(cmd, instructionPath, lpdf);
+}
+
+}  // namespace
+
+void registerLpdfCommands(cli::Command& root) {
+    cli::Command& lpdf = root.at("lpdf");
+    lpdf.persistentFlags().addText("lang", "l", "",
+                                   "Language to use. If not set the servers default is used. Does not always have an effect.");
+
+    auto& create = lpdf.add("create", "Create local pdf", runLPDFCreate, cli::noArgs());
+    create.aliases = {"new"};
+    create.longHelp = kLPDFCreateLong;
+    create.flags().addInt("instruction-id", "", 0, "The ID of the related instruction");
+    create.flags().addInt("from-global", "", 0,
+                          "The global PDF ID from where to create the local PDF (required if no file is provided)");
+    api::addDefaultMediaCreateFlags(create, api::Required::no);
+    create.markRequired("instruction-id");
+}
+
+}  // namespace zem::cmd

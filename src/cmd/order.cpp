@@ -1,0 +1,297 @@
+// The order group: listing and reading orders, their contents (instructions, variables,
+// classifier entries, progresses) and the scheduled-order listing.
+
+#include "cmd/order.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "api/classifier_entries.hpp"
+#include "api/input.hpp"
+#include "api/pagination.hpp"
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "json/reader.hpp"
+#include "records/paging.hpp"
+#include "util/strings.hpp"
+
+namespace zem::cmd {
+namespace {
+
+constexpr const char* kLangUsage =
+    "Language to use; if not set the servers default is used; does not always have an effect";
+
+std::string orderPath(std::int64_t id) { return "api/order/" + std::to_string(id); }
+
+// Writes integers as one query value in the bracket form "[1,2,3]".
+std::string bracketList(const std::vector<std::int64_t>& ids) {
+    std::vector<std::string> parts;
+    for (auto id : ids) parts.push_back(std::to_string(id));
+    return "[" + join(parts, ",") + "]";
+}
+
+// Writes texts as one query value in the bracket form, each trimmed and in double quotes:
+// ["ord-1","12"]. Tarvello reads the elements as they stand, so nothing inside is escaped.
+std::string bracketList(const std::vector<std::string>& texts) {
+    std::vector<std::string> parts;
+    for (const auto& text : texts) parts.push_back("\"" + std::string(trim(text)) + "\"");
+    return "[" + join(parts, ",") + "]";
+}
+
+std::string timeRangeUsage(std::string_view attribute) {
+    return "Time range filter which is applied on the " + std::string(attribute) +
+           " attribute; timestamps must be according to ISO 8601 (UTC), e.g. "
+           "2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00 (for from..to) or ..2019-08-23T13:10:11+02:00 (for "
+           "the half open interval)";
+}
+
+// Adds the keys that depend on --all, --states and --order-ids. The server's default without
+// a states key lists only unfinished orders; listed IDs are looked up in every state.
+void applyQueryParametersForOrderLs(bool all, http::Values& values, const std::vector<std::string>& states,
+                                    const std::vector<std::int64_t>& orderIDs) {
+    if (all && !states.empty()) fatal("Cannot use \"states\" and \"--all or -a\" flags together");
+    if (!orderIDs.empty()) {
+        for (auto id : orderIDs)
+            if (id < 0) fatal("Order ids must be positive");
+        values["ids"] = {bracketList(orderIDs)};
+        values["states"] = states.empty() ? std::vector<std::string>{"all"} : states;
+        return;
+    }
+    if (!states.empty()) values["states"] = states;
+    else if (all) values["states"] = {"all"};
+}
+
+void runOrderLs(cli::Command& cmd, const cli::Args&) {
+    http::Values values = orderLsCreateValues(cmd);
+    applyQueryParametersForOrderLs(cmd.getBool("all"), values, cmd.getStringList("states"),
+                                   cmd.getIntList("order-ids"));
+    api::runPaginatedList<records::paginatedOrder>(cmd, "api/order", std::move(values), api::Paging::optional);
+}
+
+void runOrderGet(cli::Command& cmd, const cli::Args& args) {
+    http::Values query;
+    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    auto id = api::getID(cmd, args, "order-id");
+    records::order order;
+    api::simpleGetRequest(orderPath(id), query, order);
+}
+
+void runOrderGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
+    api::runGetClassifierEntries(cmd, args, "api/order", "order-id");
+}
+
+void runOrderScheduledLs(cli::Command& cmd, const cli::Args&) {
+    json::List<records::scheduledOrder> orders;
+    api::simpleGetRequest("api/order/scheduled", orderLsCreateValues(cmd), orders);
+}
+
+void runOrderAddInstruction(cli::Command& cmd, const cli::Args&) {
+    auto conn = api::requireConfig();
+    auto orderID = cmd.getInt("order-id");
+    if (orderID == 0) fatal("Order ID not specified");
+    auto instructionID = cmd.getInt("instruction-id");
+    if (instructionID == 0) fatal("Instruction ID not specified");
+
+    json::Value::Object body;
+    body["quantity"] = cmd.getInt("quantity");
+    if (auto position = cmd.getInt("position"); position != -1) body["position"] = position;
+    if (auto subAssignee = cmd.getInt("sub-assignee-id"); subAssignee != 0) body["subAssigneeId"] = subAssignee;
+    body["useLatestInstruction"] = cmd.getBool("use-latest-instruction");
+
+    const std::string path = orderPath(orderID) + "/instruction/" + std::to_string(instructionID);
+    api::sendRequest(conn, "PUT", path, api::encodeBody(json::Value(body)), "Error attaching instruction to order: ");
+    logLine("Successfully attached instruction to order");
+}
+
+void runOrderAddVariables(cli::Command& cmd, const cli::Args&) {
+    auto conn = api::requireConfig();
+    auto orderID = cmd.getInt("order-id");
+    if (orderID == 0) fatal("Order ID not specified");
+    // Standard input is read to its end even from a terminal: the variables come only from there.
+    std::string data = api::getDataFromStdin();
+    if (!json::checkValid(data)) fatal("Input is not in valid JSON encoding");
+    api::sendRequest(conn, "PATCH", orderPath(orderID) + "/variables", data, "Error attaching variables to order: ");
+    logLine("Successfully attached variables to order");
+}
+
+void runOrderAddClassifierEntry(cli::Command& cmd, const cli::Args&) {
+    api::runClassifierEntryAssignment(cmd, "order", "order-id", api::Assign::attach, api::SingleEntryFlag::yes);
+}
+
+void runOrderRemoveClassifierEntry(cli::Command& cmd, const cli::Args&) {
+    api::runClassifierEntryAssignment(cmd, "order", "order-id", api::Assign::detach, api::SingleEntryFlag::yes);
+}
+
+void runOrderRemoveProgress(cli::Command& cmd, const cli::Args& args) {
+    auto id = api::getID(cmd, args, "order-id");
+    const bool archived = cmd.getBool("archived");
+    std::vector<records::removeProgressFromOrder> body;
+    for (auto progressID : cmd.getIntList("progress-ids")) {
+        // Progress IDs are unsigned on the server; refuse what could only be sent wrapped around.
+        if (progressID < 1) fatal("Progress IDs must be positive");
+        if (progressID > std::numeric_limits<std::uint32_t>::max())
+            fatal("Progress ID out of range: " + std::to_string(progressID));
+        body.push_back({.ProgressID = static_cast<std::uint32_t>(progressID), .Archived = archived});
+    }
+    auto conn = api::requireConfig();
+    const std::string path = orderPath(id) + "/progress";
+    api::sendRequest(conn, "DELETE", path, api::encodeBody(body),
+                     "Error occur while removing progress from an order " + path + ": ");
+    logLine("Successfully remove progress from an order");
+}
+
+}  // namespace
+
+void addOrderLsFlags(cli::Command& cmd) {
+    auto& f = cmd.flags();
+    f.addText("start-date", "", "", timeRangeUsage("start-date"));
+    f.addText("due-date", "", "", timeRangeUsage("due-date"));
+    f.addText("created-at", "", "", timeRangeUsage("created-at"));
+    f.addText("updated-at", "", "", timeRangeUsage("updated-at"));
+    f.addText("classifier-combination", "", "intersection",
+              "Set on \"union\" or \"intersection\" for applying that combination operation on the results of the "
+              "classifier entries");
+    f.addBool("include-classifier-children", "", false, "Set for including results from child classifier entries");
+    f.addBool("include-classifier-parents", "", false, "Set for including results from parent classifier entries");
+    f.addIntList("classifier-ids", "", "Filter list by classifier ids. Usage: --classifier-ids=1,2,3");
+    f.addIntList("classifier-entry-ids", "", "Filter list by classifier entry id. Usage: --classifier-entry-ids=1,2,3");
+    cmd.persistentFlags().addText("lang", "l", "", kLangUsage);
+    f.addText("search", "", "", "Search for order name");
+    f.addBool("can-be-taken-over", "", false, "Filter for orders that can (not) be taken over");
+    f.addIntList("sub-assignee-id", "",
+                 "Filter for orders that have instructions sub assigned to one of the given sub assignees");
+    f.addIntList("assignee-id", "", "Filter for orders that are assigned to one of the given assignees");
+    f.addIntList("priority", "", "Filter for orders of the given priorities");
+    f.addTextList("custom-order-ids", "", "Filter list by custom order ids. Usage: --custom-order-ids=ord-1,12,t3");
+}
+
+http::Values orderLsCreateValues(const cli::Command& cmd) {
+    http::Values values;
+    if (cmd.changed("can-be-taken-over"))
+        values["canBeTakenOver"] = {cmd.getBool("can-be-taken-over") ? "true" : "false"};
+    // clang-format off
+    const std::pair<const char*, const char*> idLists[] = {
+        {"subAssigneeId", "sub-assignee-id"}, {"assigneeId", "assignee-id"}, {"priority", "priority"},
+        {"selectedClassifierIds", "classifier-ids"}, {"selectedClassifierEntryIds", "classifier-entry-ids"},
+    };
+    const std::pair<const char*, const char*> texts[] = {
+        {"search", "search"}, {"startDate", "start-date"}, {"dueDate", "due-date"},
+        {"createdAt", "created-at"}, {"updatedAt", "updated-at"}, {"lang", "lang"},
+    };
+    // clang-format on
+    for (const auto& [key, flag] : idLists)
+        if (auto ids = cmd.getIntList(flag); !ids.empty()) values[key] = {bracketList(ids)};
+    if (auto ids = cmd.getStringList("custom-order-ids"); !ids.empty()) values["customOrderIds"] = {bracketList(ids)};
+    for (const auto& [key, flag] : texts)
+        if (auto value = cmd.getString(flag); !value.empty()) values[key] = {value};
+    // Without the flag the server applies its own combination, whatever the help shows as default.
+    if (cmd.changed("classifier-combination"))
+        values["classifierCombination"] = {cmd.getString("classifier-combination")};
+    if (cmd.getBool("include-classifier-children")) values["includeClassifierChildren"] = {"true"};
+    if (cmd.getBool("include-classifier-parents")) values["includeClassifierParents"] = {"true"};
+    // Only the order listing filters by archive mode; the scheduled listing has no such flag.
+    if (cmd.lookupFlag("archived"))
+        if (auto archived = cmd.getString("archived"); !archived.empty()) values["archived"] = {archived};
+    return values;
+}
+
+void registerOrderCommands(cli::Command& root) {
+    cli::Command& order = root.at("order");
+    order.persistentFlags().addText("lang", "l", "", kLangUsage);
+
+    auto& ls = order.add("ls", "List orders", runOrderLs);
+    ls.aliases = {"list"};
+    ls.longHelp =
+        "List orders. Without flags only orders that are not finished are shown, that is orders in the states\n"
+        "\"in-edit\", \"not-started\", \"in-progress\", \"paused\" or \"problem\". Use --all to show all orders.";
+    ls.flags().addBool("all", "a", false, "Show all orders and cannot be used with the combination of --states flag");
+    ls.flags().addTextList("states", "", "Filter order list by states.Usage: --states=\"in-progress\",\"paused\"");
+    ls.flags().addIntList("order-ids", "", "Filter list by order ids. Usage: --order-ids=1,2,3");
+    ls.flags().addText("archived", "", "exclude",
+                       "Filters the order by 'archived' property. Allowed values are: (include | exclude | only)");
+    api::addPaginationFlags(ls);
+    addOrderLsFlags(ls);
+
+    auto& get = order.add("get [order-id]", "Retrieve a single order by ID.", runOrderGet, cli::maximumNArgs(1));
+    get.flags().addInt("order-id", "", 0, "The ID of the order");
+
+    auto& getEntries =
+        get.add("classifier-entry", "Retrieve the list of external classifier entries attached to an order.",
+                runOrderGetExternalClassifier, cli::maximumNArgs(1));
+    getEntries.aliases = {"class-e"};
+    getEntries.flags().addInt("order-id", "", 0, "The ID of the order");
+
+    registerOrderEditCommands(order);
+
+    auto& add = order.add("add", "Add other objects to orders");
+
+    auto& addInstruction = add.add("instruction", "Add instruction to order", runOrderAddInstruction, cli::noArgs());
+    addInstruction.aliases = {"instr"};
+    addInstruction.longHelp = "Add an instruction to an order. The order must be in the state \"in-edit\".";
+    addInstruction.flags().addInt("order-id", "", 0, "The ID of the order (required)");
+    addInstruction.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
+    addInstruction.flags().addInt("quantity", "", 1, "How often should the instruction be repeated");
+    addInstruction.flags().addInt("position", "", -1,
+                                  "On which position should instruction be added, if unspecified use last position");
+    addInstruction.flags().addInt("sub-assignee-id", "", 0, "User ID to whom the instruction should be assigned to");
+    addInstruction.flags().addBool("use-latest-instruction", "", true,
+                                   "Specify if the latest instruction should be used");
+    addInstruction.markRequired("order-id");
+    addInstruction.markRequired("instruction-id");
+
+    auto& addVariables = add.add("variables", "Add variables to order", runOrderAddVariables, cli::noArgs());
+    addVariables.aliases = {"var"};
+    addVariables.longHelp =
+        "Add a set of variables with order specific information to an order. The order must be in the state\n"
+        "\"in-edit\". The data must be given as a JSON object on standard input.";
+    addVariables.flags().addInt("order-id", "", 0, "The ID of the order (required)");
+    addVariables.markRequired("order-id");
+
+    auto& addEntry =
+        add.add("classifier-entry", "Attach a classifier entry to an order. The order must be in the state 'in-edit'.",
+                runOrderAddClassifierEntry, cli::noArgs());
+    addEntry.aliases = {"class-e"};
+    addEntry.longHelp =
+        "Attach a classifier entry to an order. The order must be in the state 'in-edit'.\n"
+        "An order ID or classifier entry ID that does not exist is ignored without an error.";
+    addEntry.flags().addInt("order-id", "", 0, "The ID of the order (required)");
+    addEntry.markRequired("order-id");
+    api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)",
+                                       api::SingleEntryFlag::yes);
+
+    auto& remove = order.add("remove", "Remove other object from orders");
+
+    auto& removeEntry = remove.add("classifier-entry",
+                                   "Detach a classifier entry from an order. The order must be in the state 'in-edit'.",
+                                   runOrderRemoveClassifierEntry, cli::noArgs());
+    removeEntry.aliases = {"class-e"};
+    removeEntry.longHelp =
+        "Detach a classifier entry from an order. The order must be in the state 'in-edit'.\n"
+        "An order ID or classifier entry ID that does not exist is ignored without an error.";
+    removeEntry.flags().addInt("order-id", "", 0, "The ID of the order (required)");
+    removeEntry.markRequired("order-id");
+    api::addClassifierEntryAssignFlags(removeEntry, "The ID of the classifier entry (required)",
+                                       api::SingleEntryFlag::yes);
+
+    auto& removeProgress =
+        remove.add("progress", "Remove progress from an order.", runOrderRemoveProgress, cli::noArgs());
+    removeProgress.flags().addInt("order-id", "", 0, "The ID of the order (required)");
+    removeProgress.flags().addIntList("progress-ids", "", "The IDs of the progresses to remove (required)");
+    removeProgress.flags().addBool(
+        "archived", "", true,
+        "If you only want to remove the report from the order without archiving it use --archived=false");
+    removeProgress.markRequired("order-id");
+    removeProgress.markRequired("progress-ids");
+
+    auto& scheduled = order.add("scheduled", "Interact with scheduled orders");
+
+    auto& scheduledLs = scheduled.add("ls", "List all scheduled orders", runOrderScheduledLs, cli::noArgs());
+    scheduledLs.aliases = {"list"};
+    scheduledLs.longHelp =
+        "List all scheduled orders. At least the start-date or the due-date time filter has to be given, as a\n"
+        "half open interval \"..to\" or a range \"from..to\", in ISO 8601.";
+    addOrderLsFlags(scheduledLs);
+}
+
+}  // namespace zem::cmd

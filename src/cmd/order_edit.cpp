@@ -1,0 +1,308 @@
+// The order leaves that write an order's own data (create, update, copy) and move it through
+// its life (publish, archive, unarchive, delete).
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/input.hpp"
+#include "api/request.hpp"
+#include "cmd/order.hpp"
+#include "json/output.hpp"
+
+namespace zem::cmd {
+namespace {
+
+std::string orderPath(std::int32_t id) { return "api/order/" + std::to_string(id); }
+
+http::Values langQuery(const cli::Command& cmd) {
+    http::Values query;
+    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    return query;
+}
+
+// Sends one request with the command's own client, so that reading the order first and then
+// changing it share one connection; on failure ends the command with `failPrefix` and the error.
+http::Response sendWithClient(http::Client& client, const http::Connection& conn, std::string_view method,
+                              std::string_view path, const http::Values& query, const std::optional<std::string>& body,
+                              std::string_view failPrefix) {
+    http::Url url = conn.url;
+    url.path = std::string(path);
+    url.rawQuery = http::encodeQuery(query);
+    return valueOrFatal(http::doRequestB(client, url, method, conn.token, body), failPrefix);
+}
+
+struct Transition {
+    std::string_view from;
+    std::array<std::string_view, 6> to;
+};
+
+// Which state an order may be moved to from its current one; a state not listed here (done,
+// cancelled, template) allows no change at all.
+// clang-format off
+constexpr Transition kTransitions[] = {
+    {"in-edit",     {"not-started", "in-progress", "paused", "problem", "done", "cancelled"}},
+    {"not-started", {"in-progress", "paused", "problem", "done", "cancelled"}},
+    {"in-progress", {"paused", "problem", "done", "cancelled"}},
+    {"paused",      {"in-progress", "problem", "done", "cancelled"}},
+    {"problem",     {"in-progress", "paused", "done", "cancelled"}},
+};
+// clang-format on
+
+bool mayTransfer(std::string_view from, std::string_view to) {
+    for (const auto& t : kTransitions)
+        if (t.from == from) return std::find(t.to.begin(), t.to.end(), to) != t.to.end();
+    return false;
+}
+
+// Whether the body carries automaticCompletion although the flag was not given.
+enum class AutomaticCompletion { always, whenGiven };
+
+// Builds the sparse order body from the editing flags: a flag that carries no value leaves its
+// key out, so the server keeps what it has stored.
+std::string createOrderEditJSON(const std::string& name, const cli::Command& cmd, AutomaticCompletion completion) {
+    json::Value::Object body;
+    if (!name.empty()) body["name"] = name;
+    if (auto description = cmd.getString("description"); !description.empty()) body["description"] = description;
+    if (auto comments = cmd.getString("comments"); !comments.empty()) body["comments"] = comments;
+    if (auto priority = cmd.getInt("priority"); priority != 0) {
+        if (priority < 1 || priority > 10) fatal("Priority must be between 1 and 10");
+        body["priority"] = priority;
+    }
+    if (cmd.lookupFlag("state"))
+        if (auto state = cmd.getString("state"); !state.empty()) body["state"] = state;
+    if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
+    if (auto dueDate = cmd.getString("due-date"); !dueDate.empty()) body["dueDate"] = dueDate;
+    if (auto assignee = cmd.getInt("assignee-id"); assignee != 0) body["assigneeId"] = assignee;
+    if (cmd.changed("can-be-taken-over")) body["canBeTakenOver"] = cmd.getBool("can-be-taken-over");
+    if (cmd.changed("custom-order-id")) {
+        auto custom = cmd.getString("custom-order-id");
+        body["customOrderId"] = custom.empty() ? json::Value(nullptr) : json::Value(custom);
+    }
+    // An update that does not name the flag must not switch an order that requires manual
+    // completion back to automatic completion.
+    if (completion == AutomaticCompletion::always || cmd.changed("automatic-completion"))
+        body["automaticCompletion"] = cmd.getBool("automatic-completion");
+    return api::encodeBody(json::Value(body));
+}
+
+void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    const std::string path = "api/order";
+    http::Values query;
+    std::string body;
+    if (api::isDataPipedIn()) {
+        body = api::getDataFromStdin();
+    } else {
+        query = langQuery(cmd);
+        std::string name = cmd.getString("name");
+        if (name.empty() && !args.empty()) name = args[0];
+        if (name.empty()) fatal("No name of order specified");
+        body = createOrderEditJSON(name, cmd, AutomaticCompletion::always);
+    }
+    auto resp = api::sendRequest(conn, "POST", path, body, "Error creating order: ", query);
+    records::order order;
+    api::printReply(resp, order);
+}
+
+void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    auto id = api::getID(cmd, args, "order-id");
+    const std::string path = orderPath(id);
+    const http::Values query = langQuery(cmd);
+    auto& client = api::createClient();
+
+    if (auto state = cmd.getString("state"); !state.empty()) {
+        records::order current;
+        if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+        if (current.State != state && !mayTransfer(current.State, state))
+            fatal("<" + state + "> is not a valid state to transfer to from <" + current.State + ">");
+    }
+
+    std::string body = createOrderEditJSON(cmd.getString("name"), cmd, AutomaticCompletion::whenGiven);
+    auto resp = sendWithClient(client, conn, "PATCH", path, query, body, "Error updating order: ");
+    records::order order;
+    api::printReply(resp, order);
+}
+
+void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    auto id = api::getID(cmd, args, "order-id");
+    auto& client = api::createClient();
+
+    records::order current;
+    if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+    if (current.State == "template") fatal("Order must not be in \"template\" state");
+
+    json::Value::Object body;
+    body["state"] = cmd.getString("state");
+    if (auto endDate = cmd.getString("end-date"); !endDate.empty()) body["endDate"] = endDate;
+    if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
+    if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
+
+    auto resp = sendWithClient(client, conn, "POST", orderPath(id) + "/copy", langQuery(cmd),
+                               api::encodeBody(json::Value(body)), "Error copying order: ");
+    records::order order;
+    api::printReply(resp, order);
+}
+
+void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    auto id = api::getID(cmd, args, "order-id");
+    auto& client = api::createClient();
+
+    records::order current;
+    if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+
+    std::string method;
+    std::string path = orderPath(id);
+    json::Value::Object body{{"state", "not-started"}};
+    if (current.State == "template") {
+        // Publishing a scheduled order makes the dated order for one start date from its template.
+        auto startDate = cmd.getString("start-date");
+        if (startDate.empty()) fatal("For a template order you have to specify a start date");
+        body["startDate"] = startDate;
+        method = "POST";
+        path += "/copy";
+    } else if (current.State == "in-edit") {
+        method = "PATCH";
+    } else {
+        fatal("The order is in the state \"" + current.State +
+              "\", but has to be in the state \"in-edit\" or \"template\"");
+    }
+
+    auto resp =
+        sendWithClient(client, conn, method, path, {}, api::encodeBody(json::Value(body)), "Error publishing order: ");
+    records::order order;
+    api::printReply(resp, order);
+}
+
+void setArchived(cli::Command& cmd, const cli::Args& args, bool archived, std::string_view failWord) {
+    auto id = api::getID(cmd, args, "order-id");
+    json::Value body = json::Value::Object{{"archived", archived}};
+    auto conn = api::requireConfig();
+    const std::string path = orderPath(id);
+    auto resp = api::sendRequest(conn, "PATCH", path, api::encodeBody(body),
+                                 "Error while " + std::string(failWord) + " " + path + ": ");
+    records::order order;
+    api::printReply(resp, order);
+}
+
+void runOrderArchive(cli::Command& cmd, const cli::Args& args) { setArchived(cmd, args, true, "Archiving"); }
+
+void runOrderUnarchive(cli::Command& cmd, const cli::Args& args) { setArchived(cmd, args, false, "un-archiving"); }
+
+void runOrderDelete(cli::Command& cmd, const cli::Args& args) {
+    auto id = api::getID(cmd, args, "order-id");
+    auto conn = api::requireConfig();
+    const std::string path = orderPath(id);
+    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+}
+
+void addOrderCreateFlags(cli::Command& cmd) {
+    auto& f = cmd.flags();
+    f.addText("name", "n", "", "Name of the order");
+    f.addText("description", "d", "", "Description of the order");
+    f.addText("comments", "c", "", "Comments (additional data) of the order");
+    f.addInt("priority", "p", 0, "The priority of the order, must be a number between 1 and 10");
+    f.addText("start-date", "", "",
+              "The start date for this order, must be a ISO 8601 formatted string (e.g: 2018-10-04T10:35:52.984Z)");
+    f.addText("due-date", "", "",
+              "The due date for this order, must be a ISO 8601 formatted string (e.g: 2018-10-04T10:35:52.984Z)");
+    f.addInt("assignee-id", "", 0, "The user id to whom the order should be assigned to");
+    f.addBool("can-be-taken-over", "", false, "Set whether the order can be taken over by another user");
+    f.addBool("automatic-completion", "", true,
+              "Set true for completing an order automatically or false to require manual completion");
+}
+
+void addOrderUpdateFlags(cli::Command& cmd) {
+    cmd.flags().addText(
+        "state", "", "",
+        "The future state of the order.\n"
+        "Orders in state <in-edit> can be changed to <not-started>, <in-progress>, <paused>, <problem>, "
+        "<done> and <cancelled>.\n"
+        "Orders in state <not-started> can be changed to <in-progress>, <paused>, <problem>, <done>, "
+        "<cancelled>.\n"
+        "Orders in state <in-progress> can be changed to <paused>, <problem>, <done>, and <cancelled>.\n"
+        "Orders in state <paused> can be changed to <in-progress>, <problem>, <done>, and <cancelled>.\n"
+        "Orders in state <problem> can be changed to <in-progress>, <paused>, <done> and <cancelled>.");
+    cmd.flags().addText("custom-order-id", "", "",
+                        "A custom order id for the order - it must be unique within all custom order ids. Submitting\n"
+                        "an empty string resets a custom order id. Overwriting an existing custom order id requires\n"
+                        "the permission UPDATE_EXISTING_CUSTOM_ORDER_ID.");
+}
+
+}  // namespace
+
+Result<void> fetchOrder(std::int32_t id, records::order& order, http::Client& client) {
+    auto conn = api::loadConfig();
+    if (!conn) return std::unexpected(conn.error());
+    http::Url url = conn->url;
+    url.path = orderPath(id);
+    auto resp = http::doRequestB(client, url, "GET", conn->token, std::nullopt);
+    if (!resp) return fail("Error receiving order: " + resp.error().message);
+    return json::parseJSONResponse(resp->body, order);
+}
+
+void registerOrderEditCommands(cli::Command& order) {
+    const auto idFlag = [](cli::Command& leaf) { leaf.flags().addInt("order-id", "", 0, "The ID of the order"); };
+
+    auto& create = order.add("create", "Create order", runOrderCreate, cli::maximumNArgs(1));
+    create.aliases = {"new"};
+    create.longHelp =
+        "Create an order and return it. The first argument is the name of the order, which --name can also set.\n"
+        "With --lang the name is stored in that language, otherwise in the default language. Further settings\n"
+        "come from the flags, or the whole order as JSON from standard input.";
+    addOrderCreateFlags(create);
+    create.flags().addText("custom-order-id", "", "",
+                           "A custom order id for this order - it must be unique within all custom order ids");
+
+    auto& update = order.add("update [order-id]", "Update order", runOrderUpdate, cli::maximumNArgs(1));
+    update.longHelp = "Update the metadata of an order by ID. Without --order-id the first argument is the order ID.";
+    idFlag(update);
+    addOrderCreateFlags(update);
+    addOrderUpdateFlags(update);
+
+    auto& copy = order.add("copy", "Copy an order", runOrderCopy, cli::maximumNArgs(1));
+    copy.longHelp =
+        "Duplicate an order into the state \"in-edit\" or \"not-started\". The order must not be in the state\n"
+        "\"template\". A start date has to be set.";
+    idFlag(copy);
+    copy.flags().addText("state", "", "not-started",
+                         "The state of the copied order. Possible values: \"in-edit\", \"not-started\"");
+    copy.flags().addBool("use-latest-instruction", "", false, "Set for using the latest instruction");
+    copy.markDeprecated("use-latest-instruction",
+                        "This flag will be removed in the next version. You can setup the use latest flag for each "
+                        "instruction individually.");
+    copy.flags().addText("start-date", "", "",
+                         "Set a start-date for the copied order, must be according to ISO 8601 (UTC), and seconds "
+                         "have to be given, e.g. 2019-07-23T13:10:11+02:00");
+    copy.markRequired("start-date");
+    copy.flags().addText("end-date", "", "",
+                         "Set an end-date for the copied order, must be according to ISO 8601 (UTC), and seconds have "
+                         "to be given, e.g. 2019-07-23T13:10:11+02:00");
+
+    auto& publish = order.add("publish [order-id]", "Publish order", runOrderPublish, cli::maximumNArgs(1));
+    publish.longHelp =
+        "Publish an order. The first argument is the order ID. The order must be in the state \"in-edit\" or\n"
+        "\"template\"; for an order in the state \"template\" the exact start date that belongs to the scheduled\n"
+        "order has to be given with --start-date.";
+    idFlag(publish);
+    publish.flags().addText("start-date", "", "",
+                            "The exact start date of the order, must be according to ISO 8601 (UTC), e.g. "
+                            "2019-07-23T13:10:11+02:00");
+
+    auto& archive = order.add("archive", "Archive order", runOrderArchive, cli::maximumNArgs(1));
+    idFlag(archive);
+
+    auto& unarchive = order.add("unarchive", "Unarchive order", runOrderUnarchive, cli::maximumNArgs(1));
+    idFlag(unarchive);
+
+    auto& del = order.add("delete [order-id]", "Delete a single order by ID.", runOrderDelete, cli::maximumNArgs(1));
+    del.aliases = {"del", "rm"};
+    idFlag(del);
+}
+
+}  // namespace zem::cmd

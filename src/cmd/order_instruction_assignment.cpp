@@ -1,0 +1,33 @@
+// The order-instruction-assignment group: taking one instruction off an order.
+
+#include <string>
+
+#include "api/input.hpp"
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+
+namespace zem::cmd {
+namespace {
+
+void runOrderInstructionAssignmentDelete(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    auto id = api::getID(cmd, args, "order-instruction-assignment-id");
+    api::sendRequest(conn, "DELETE", "api/order-instruction-assignment/" + std::to_string(id), std::nullopt,
+                     "Error deleting order instruction assignment: ");
+    logLine("Deleted order instruction assignment with id: " + std::to_string(id));
+}
+
+}  // namespace
+
+void registerOrderInstructionAssignmentCommands(cli::Command& root) {
+    cli::Command& group = root.at("order-instruction-assignment");
+
+    auto& del = group.add("delete [order-instruction-assignment-id]", "Delete order instruction assignment",
+                          runOrderInstructionAssignmentDelete, cli::maximumNArgs(1));
+    del.longHelp =
+        "Remove an instruction from an order by deleting the order instruction assignment. This is only possible\n"
+        "while the order has not been started.";
+    del.flags().addInt("order-instruction-assignment-id", "", 0, "The ID of the order instruction assignment");
+}
+
+}  // namespace zem::cmd

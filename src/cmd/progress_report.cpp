@@ -1,0 +1,184 @@
+// Turning a progress into a local file: the CSV export, and the report PDF that the server
+// renders on request and the command waits for.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "api/request.hpp"
+#include "cmd/progress.hpp"
+#include "http/text.hpp"
+#include "records/progress.hpp"
+
+namespace zem::cmd {
+namespace {
+
+// How often the progress is read while a report is rendered, and the pause for each
+// matching report that is still pending.
+constexpr int kMaxPolls = 10;
+constexpr std::chrono::seconds kPendingPause{10};
+
+// One option of a report PDF: its flag, its key in the request and in `reportPdf`.
+struct ReportSwitch {
+    const char* flag;
+    const char* key;
+    bool byDefault;
+    const char* usage;
+    bool records::reportPdf::*member;
+};
+
+using P = records::reportPdf;
+// clang-format off
+constexpr ReportSwitch kReportSwitches[] = {
+    {"only-custom-rows",                     "onlyCustomRows",                    false, "Include only custom rows in pdf",                                                          &P::OnlyCustomRows},
+    {"include-status-section",               "includeStatusSection",              true,  "Set if status section should be included",                                                 &P::IncludeStatusSection},
+    {"include-order-section",                "includeOrderSection",               true,  "Set if order section should be included",                                                  &P::IncludeOrderSection},
+    {"include-material-section",             "includeMaterialSection",            true,  "Set if material section should be included",                                               &P::IncludeMaterialSection},
+    {"include-instruction-metadata-section", "includeInstructionMetadataSection", true,  "Set if instruction metadata section should be included",                                   &P::IncludeInstructionMetadataSection},
+    {"include-timestamps",                   "includeTimestamps",                 true,  "Set if timestamps should be in pdf",                                                       &P::IncludeTimestamps},
+    {"use-datetime",                         "useDatetime",                       true,  "Set if time precision should be date and time, else only the date will be displayed",     &P::UseDatetime},
+    {"use-full-username",                    "useFullUsername",                   false, "Set if instead of login username, the first and last name of a users will be displayed", &P::UseFullUsername},
+    {"show-mandatory-markup",                "showMandatoryMarkup",               true,  "Set if mandatory interactions should be highlighted",                                      &P::ShowMandatoryMarkup},
+    {"include-attached-media-section",       "includeAttachedMediaSection",       true,  "Set if the attached media section should be included",                                     &P::IncludeAttachedMediaSection},
+    {"include-comments-section",             "includeCommentsSection",            true,  "Set if the report comments field should be included",                                      &P::IncludeCommentsSection},
+    {"include-step-overview-section",        "includeStepOverviewSection",        true,  "Set if the step overview section should be included",                                      &P::IncludeStepOverviewSection},
+    {"include-customer-address",             "includeCustomerAddress",            false, "Set if customer address should be included",                                               &P::IncludeCustomerAddress},
+    {"include-passed-status",                "includePassedStatus",               false, "Set if passed status of steps should be included",                                         &P::IncludePassedStatus},
+    {"include-instruction-classifiers",      "includeInstructionClassifiers",     false, "Set if the instruction classifiers should be included",                                    &P::IncludeInstructionClassifiers},
+    {"include-step-log-section",             "includeStepLogSection",             true,  "Set if the detailed overview of steps should be included",                                 &P::IncludeStepLogSection},
+    {"include-list-of-participants",         "includeListOfParticipants",         false, "Set if a list of participants should be included",                                         &P::IncludeListOfParticipants},
+    {"include-completed-by",                 "includeCompletedBy",                true,  "Set if the 'completed by' information should be included",                                 &P::IncludeCompletedBy},
+    {"include-order-header",                 "includeOrderHeader",                false, "Set if the order header should be included",                                               &P::IncludeOrderHeader},
+};
+// clang-format on
+
+// Returns the request URL for `path` and `values` on the configured host.
+http::Url urlFor(const http::Connection& conn, std::string path, const http::Values& values = {}) {
+    http::Url url = conn.url;
+    url.path = std::move(path);
+    url.rawQuery = http::encodeQuery(values);
+    return url;
+}
+
+// Writes `data` to `path`, created or emptied; a failed write removes the regular file it
+// started, so no partial export stays behind.
+void writeExport(const std::string& path, std::string_view data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fatal("Error creating file: " + http::fileErrorText("open", path, errno));
+    std::size_t written = 0;
+    int error = 0;
+    const char* operation = "write";
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Only a regular file is removed again: a device or pipe given as target is no leftover.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        operation = "close";
+    }
+    if (error == 0) return;
+    if (regular) ::unlink(path.c_str());
+    fatal("Error writing file: " + http::fileErrorText(operation, path, error));
+}
+
+void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
+    std::string target = cmd.getString("filepath");
+    if (target.empty()) target = "./report_" + args[0] + ".csv";
+    auto conn = api::requireConfig();
+    const std::string path = "api/progress/" + args[0] + "/csv";
+    http::Values values;
+    if (cmd.getBool("custom")) values["custom"] = {"true"};
+    auto& client = api::createClient();
+    auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, path, values), "GET", conn.token, std::nullopt),
+                             "Error running GET " + path + ": ");
+    records::progressCsv csv;
+    valueOrFatal(json::parseJSONResponse(resp.body, csv));
+    writeExport(target, csv.CSV);
+}
+
+// Tells whether `report` was rendered with the settings the command asked for, for the
+// progress's current revision.
+bool matchesSettings(const records::reportPdf& report, const cli::Command& cmd, const std::string& localeCode,
+                     std::uint32_t revision) {
+    for (const auto& s : kReportSwitches)
+        if (report.*s.member != cmd.getBool(s.flag)) return false;
+    return report.LocaleCode == localeCode && report.Revision == revision;
+}
+
+// Tells whether a refused generation request only says that the report job already
+// runs or has run; the command then waits for it like for a fresh one.
+bool isTolerableGenerateFailure(const std::string& text) {
+    return text.find("Can't retry a job which did not fail.") != std::string::npos ||
+           text.find("\"code\":1005") != std::string::npos;
+}
+
+void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
+    const std::string localeCode = cmd.getString("lang");
+    json::Value::Object settings{{"localeCode", localeCode}};
+    for (const auto& s : kReportSwitches) settings[s.key] = cmd.getBool(s.flag);
+    const std::string body = api::encodeBody(json::Value(settings));
+
+    auto conn = api::requireConfig();
+    auto& client = api::createClient();
+    const std::string progressPath = "api/progress/" + args[0];
+    auto generated = http::doRequestB(client, urlFor(conn, progressPath + "/generate-pdf"), "POST", conn.token, body);
+    if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);
+
+    logLine("Waiting for PDF generation to finish (timeout 100 sec.)");
+    for (int poll = 0; poll < kMaxPolls; ++poll) {
+        auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, progressPath), "GET", conn.token, std::nullopt));
+        records::progress progress;
+        valueOrFatal(json::parseJSONResponse(resp.body, progress));
+        if (!progress.PDFs) continue;
+        for (const auto& report : *progress.PDFs) {
+            if (!matchesSettings(report, cmd, localeCode, progress.Revision)) continue;
+            if (report.Status == "completed") {
+                std::string target = cmd.getString("filepath");
+                if (target.empty()) target = "./report_" + args[0] + ".pdf";
+                auto source = urlFor(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
+                valueOrFatal(http::downloadFile(target, client, source, conn.token));
+                return;
+            }
+            if (report.Status == "failed")
+                fatal("Could not generate a PDF with given settings. ReportPdf status: " + report.Status + " " +
+                      report.StatusMessage);
+            std::this_thread::sleep_for(kPendingPause);
+        }
+    }
+    fatal("Could not generate a PDF with given settings");
+}
+
+}  // namespace
+
+void registerProgressReportCommands(cli::Command& progress) {
+    auto& csv = progress.add("download-csv [progress-id]", "Download a progress as csv", runProgressDownloadCsv,
+                             cli::exactArgs(1));
+    csv.longHelp =
+        "Download a progress given by its id as a csv file. If no filepath is specified\n"
+        "the file will be downloaded to the current directory.";
+    csv.flags().addText("filepath", "", "", "Download filepath");
+    csv.flags().addBool("custom", "", false, "Get custom csv report");
+
+    auto& pdf = progress.add("generate-report-pdf [progress-id]", "Generate and download a report-pdf for a progress",
+                             runProgressGeneratePdf, cli::exactArgs(1));
+    pdf.longHelp = "Generate and download a report-pdf for a progress, the language of the pdf must be specified.";
+    pdf.flags().addText("filepath", "", "", "Download filepath");
+    pdf.flags().addText("lang", "l", "", "Language of output pdf (required)");
+    pdf.markRequired("lang");
+    for (const auto& s : kReportSwitches) pdf.flags().addBool(s.flag, "", s.byDefault, s.usage);
+}
+
+}  // namespace zem::cmd

@@ -1,0 +1,49 @@
+// The report PDFs that Tarvello rendered for progresses: listing and download.
+
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "cmd/feedback.hpp"
+#include "records/progress.hpp"
+
+namespace zem::cmd {
+namespace {
+
+void runReportPdfLs(cli::Command& cmd, const cli::Args&) {
+    const auto progressID = cmd.getInt("progress-id");
+    if (progressID == 0) {
+        json::List<records::reportPdf> reports;
+        api::simpleGetRequest("api/report-pdf", {}, reports);
+        return;
+    }
+    auto conn = api::requireConfig();
+    const std::string path = "api/progress/" + std::to_string(progressID);
+    auto resp = api::sendRequest(conn, "GET", path, std::nullopt, "Error running GET " + path + ": ");
+    records::progress progress;
+    valueOrFatal(json::parseJSONResponse(resp.body, progress));
+    // This listing keeps the standard encoder's escaping of <, > and &.
+    auto text = valueOrFatal(json::marshalIndent(progress.PDFs, "", "  ", json::EscapeHTML::yes),
+                             "Error generating response: ");
+    json::writeStdout(text + "\n");
+}
+
+void runReportPdfDownload(cli::Command& cmd, const cli::Args& args) {
+    runMediaDownload(cmd, "api/report-pdf/" + args[0] + "/file", "./report_" + args[0] + ".pdf");
+}
+
+}  // namespace
+
+void registerReportPdfCommands(cli::Command& root) {
+    cli::Command& reportPdf = root.at("report-pdf");
+
+    auto& ls = reportPdf.add("ls", "List all report-pdfs", runReportPdfLs, cli::noArgs());
+    ls.aliases = {"list"};
+    ls.longHelp = "List all report-pdfs. This can be filtered by submitting a progress-id.";
+    ls.flags().addInt("progress-id", "", 0, "The id of a progress");
+
+    addDownloadCommand(reportPdf, "Download a report-pdf",
+                       "Download an existing report-pdf given by the report pdf id. If no filepath is specified\n"
+                       "the file will be downloaded to the current directory.",
+                       runReportPdfDownload);
+}
+
+}  // namespace zem::cmd

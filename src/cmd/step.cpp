@@ -1,0 +1,64 @@
+#include <string>
+
+#include "api/input.hpp"
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "records/instruction.hpp"
+#include "util/strings.hpp"
+
+namespace zem::cmd {
+namespace {
+
+// Tells whether Tarvello lets a client create steps of `type`; any letter case is accepted.
+bool isCreatableStepType(const std::string& type) {
+    const std::string lowered = toLower(type);
+    return lowered == "tutorial" || lowered == "default";
+}
+
+void runStepGet(cli::Command& cmd, const cli::Args& args) {
+    auto id = api::getID(cmd, args, "step-id");
+    http::Values query;
+    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    records::step step;
+    api::simpleGetRequest("api/step/" + std::to_string(id), query, step);
+}
+
+void runStepCreate(cli::Command& cmd, const cli::Args& args) {
+    auto conn = api::requireConfig();
+    http::Values query{{"lang", {cmd.getString("lang")}}};
+    // The server stores the type as sent, so it goes out exactly as typed.
+    const std::string type = cmd.getString("type");
+    json::Value::Object body{{"name", cmd.getString("name")}, {"type", type}};
+    if (!isCreatableStepType(type)) fatal("Currently 'tutorial' and 'default' steps can be created");
+    auto instructionID = api::getID(cmd, args, "instruction-id");
+    const std::string path = "api/instruction/" + std::to_string(instructionID) + "/step-list";
+    auto resp = api::sendRequest(conn, "POST", path, api::encodeBody(json::Value(body)), "Error creating step: ", query);
+    records::createdStep created;
+    valueOrFatal(json::parseJSONResponse(resp.body, created));
+    api::printModel(created.Step);
+}
+
+}  // namespace
+
+void registerStepCommands(cli::Command& root) {
+    cli::Command& step = root.at("step");
+
+    auto& get = step.add("get", "Retrieve a single step by ID", runStepGet, cli::maximumNArgs(1));
+    get.flags().addInt("step-id", "", 0, "The ID of the step");
+    get.flags().addText("lang", "", "", "The language of the step");
+
+    auto& create = step.add("create", "Creates a step", runStepCreate, cli::maximumNArgs(4));
+    create.longHelp =
+        "Creates a step for an instruction with a name, type and language. The supported types are \"tutorial\" and "
+        "\"default\".";
+    create.flags().addInt("instruction-id", "", 0, "The ID of the related instruction");
+    create.flags().addText("type", "", "", "The type of the step (required, 'tutorial' and 'default' supported)");
+    create.flags().addText("name", "", "", "The name of the step (required)");
+    create.flags().addText("lang", "", "", "The language of the step (required)");
+    create.markRequired("instruction-id");
+    create.markRequired("type");
+    create.markRequired("name");
+    create.markRequired("lang");
+}
+
+}  // namespace zem::cmd

@@ -1,0 +1,114 @@
+// The task group: listing tasks with their own paging rule, reading one task and the
+// classifier entries attached to it.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/input.hpp"
+#include "api/pagination.hpp"
+#include "api/request.hpp"
+#include "cmd/families.hpp"
+#include "json/output.hpp"
+#include "records/paging.hpp"
+#include "util/strings.hpp"
+
+namespace zem::cmd {
+namespace {
+
+// The task listing pages by 100 and never asks for fewer than 20 tasks per page.
+constexpr int kTaskPageSize = 100;
+constexpr std::int64_t kTaskMinPageSize = 20;
+
+std::string taskPath(std::int32_t id) { return "api/task/" + std::to_string(id); }
+
+// Sets pageIndex and pageSize of a one-page listing; a size below the minimum is raised to it.
+void applyCustomPaginatedParameterToTask(const std::string& pageSize, std::int64_t pageIndex, http::Values& values) {
+    values["pageIndex"] = {std::to_string(pageIndex)};
+    auto size = parseDecimal(pageSize);
+    if (!size) fatal("Flag page-size is not a valid integer: " + pageSize);
+    if (pageIndex < 0) fatal("Flag page-index must be positive integer");
+    values["pageSize"] = {std::to_string(std::max(*size, kTaskMinPageSize))};
+}
+
+// Fetches pages of 100 from index 0 until a page does not hold exactly 100 tasks, pausing
+// after every page.
+std::vector<records::task> fetchAllTasks(http::Values values) {
+    std::vector<records::task> collected;
+    values["pageSize"] = {std::to_string(kTaskPageSize)};
+    for (int index = 0;; ++index) {
+        values["pageIndex"] = {std::to_string(index)};
+        records::paginatedTask page;
+        api::simpleGetRequest("api/task", values, page, api::PrintJSON::no);
+        std::size_t count = page.Items ? page.Items->size() : 0;
+        if (page.Items) collected.insert(collected.end(), page.Items->begin(), page.Items->end());
+        std::this_thread::sleep_for(api::kPagePause);
+        if (count != static_cast<std::size_t>(kTaskPageSize)) break;
+    }
+    return collected;
+}
+
+void runTaskLs(cli::Command& cmd, const cli::Args&) {
+    http::Values values;
+    if (auto states = cmd.getStringList("states"); !states.empty()) values["states"] = states;
+    if (auto createdAt = cmd.getString("created-at"); !createdAt.empty()) values["createdAt"] = {createdAt};
+    if (auto dueDate = cmd.getString("due-date"); !dueDate.empty()) values["dueDate"] = {dueDate};
+
+    json::List<records::task> tasks;
+    if (auto pageSize = cmd.getString("page-size"); pageSize == "all") {
+        tasks = fetchAllTasks(std::move(values));
+    } else {
+        applyCustomPaginatedParameterToTask(pageSize, cmd.getInt("page-index"), values);
+        records::paginatedTask page;
+        api::simpleGetRequest("api/task", values, page, api::PrintJSON::no);
+        tasks = std::move(page.Items);
+    }
+    api::printModel(tasks, "Error parsing model: ");
+}
+
+void runTaskGet(cli::Command& cmd, const cli::Args& args) {
+    auto id = api::getID(cmd, args, "task-id");
+    records::task task;
+    api::simpleGetRequest(taskPath(id), {}, task);
+}
+
+// The entries come with the task itself; only that list of the answer is printed.
+void runTaskGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
+    auto id = api::getID(cmd, args, "task-id");
+    auto conn = api::requireConfig();
+    auto resp = api::sendRequest(conn, "GET", taskPath(id), std::nullopt,
+                                 "Error occurred while retrieving external classifier entries of the task: ");
+    records::classifierEntriesOfTask entries;
+    valueOrFatal(json::parseJSONResponse(resp.body, entries));
+    api::printModel(entries.ExternalClassifierEntries, "Error generating response: ");
+}
+
+}  // namespace
+
+void registerTaskCommands(cli::Command& root) {
+    cli::Command& task = root.at("task");
+
+    auto& ls = task.add("ls", "List the task", runTaskLs);
+    ls.flags().addTextList("states", "",
+                           "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
+    ls.flags().addText("created-at", "", "",
+                       "Time range filters apply for the created-at attribute, and timestamps must be according to "
+                       "ISO 8601 (UTC), e.g. 2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00");
+    ls.flags().addText("due-date", "", "",
+                       "Time range filters apply for the due-date attribute, and timestamps must be according to "
+                       "ISO 8601 (UTC), e.g. 2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00");
+    ls.flags().addText("page-size", "", "100", "Limit the maximum of returned entities. Can be between 20 and 200.");
+    ls.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0. (default: \"0\")");
+
+    auto& get = task.add("get [task-id]", "Get single task with ID", runTaskGet, cli::maximumNArgs(1));
+    get.flags().addInt("task-id", "", 0, "The ID of the task");
+
+    auto& getEntries =
+        get.add("classifier-entry [task-id]", "Retrieve the list of external classifier entries attached to a task.",
+                runTaskGetExternalClassifier, cli::maximumNArgs(1));
+    getEntries.flags().addInt("task-id", "", 0, "The ID of the task");
+}
+
+}  // namespace zem::cmd
