@@ -7,6 +7,7 @@
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -26,13 +27,6 @@ http::Values langQuery(const cli::Command& cmd) {
     http::Values query;
     if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
     return query;
-}
-
-// Returns `ids` as one bracketed query value, "[4,17]".
-std::string bracketed(const std::vector<std::int64_t>& ids) {
-    std::vector<std::string> parts;
-    for (auto id : ids) parts.push_back(std::to_string(id));
-    return "[" + join(parts, ",") + "]";
 }
 
 // Returns `value` as an unsigned 32-bit body field; a value the field cannot hold stops the
@@ -64,7 +58,7 @@ Result<http::Response> versioning(http::Client& client, const http::Connection& 
 void runInstructionLs(cli::Command& cmd, const cli::Args&) {
     http::Values query;
     if (auto ids = cmd.getIntList("classifier-entry-ids"); !ids.empty())
-        query["selectedClassifierEntryIds"] = {bracketed(ids)};
+        query["selectedClassifierEntryIds"] = {api::bracketedList(ids)};
     if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
     if (cmd.getBool("all")) query["states"] = {"all"};
     else if (auto states = cmd.getStringList("states"); !states.empty()) query["states"] = states;
