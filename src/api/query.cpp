@@ -4,6 +4,12 @@
 
 namespace zem::api {
 
+http::Values langQuery(const cli::Command& cmd) {
+    http::Values query;
+    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    return query;
+}
+
 std::string bracketedList(const std::vector<std::int64_t>& ids) {
     std::vector<std::string> parts;
     for (auto id : ids) parts.push_back(std::to_string(id));

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.hpp"
+#include "http/url.hpp"
 
 namespace zem::api {
+
+// Returns the query `lang` from the command's --lang when it is set; empty otherwise.
+http::Values langQuery(const cli::Command& cmd);
 
 // Writes integers as one query value in the bracket form Tarvello's list filters take: "[4,17]".
 std::string bracketedList(const std::vector<std::int64_t>& ids);

@@ -22,13 +22,6 @@ constexpr std::string_view kDefaultChangeNote = "Changes applied with the zem to
 
 std::string instructionPath(std::int32_t id) { return "api/instruction/" + std::to_string(id); }
 
-// Returns the query of commands that pass the group's language on: `lang` when it is set.
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
 // Returns `value` as an unsigned 32-bit body field; a value the field cannot hold stops the
 // command instead of wrapping around to another number.
 std::uint32_t unsignedField(std::int64_t value, std::string_view what) {
@@ -69,7 +62,7 @@ void runInstructionLs(cli::Command& cmd, const cli::Args&) {
 
 void runInstructionGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "instruction-id");
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     const std::string path = instructionPath(id);
     records::instruction instruction;
     if (!cmd.getBool("include-steps")) {
@@ -185,7 +178,7 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = langQuery(cmd);
+        query = api::langQuery(cmd);
         body = api::encodeBody(updateBody(cmd));
     }
     auto& client = api::createClient();

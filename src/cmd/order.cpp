@@ -55,8 +55,7 @@ void runOrderLs(cli::Command& cmd, const cli::Args&) {
 }
 
 void runOrderGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    http::Values query = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "order-id");
     records::order order;
     api::simpleGetRequest(orderPath(id), query, order);

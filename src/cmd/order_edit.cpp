@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/order.hpp"
 #include "json/output.hpp"
@@ -16,12 +17,6 @@ namespace zem::cmd {
 namespace {
 
 std::string orderPath(std::int32_t id) { return "api/order/" + std::to_string(id); }
-
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
 
 // Sends one request with the command's own client, so that reading the order first and then
 // changing it share one connection; on failure ends the command with `failPrefix` and the error.
@@ -96,7 +91,7 @@ void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = langQuery(cmd);
+        query = api::langQuery(cmd);
         std::string name = cmd.getString("name");
         if (name.empty() && !args.empty()) name = args[0];
         if (name.empty()) fatal("No name of order specified");
@@ -111,7 +106,7 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     const std::string path = orderPath(id);
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     auto& client = api::createClient();
 
     if (auto state = cmd.getString("state"); !state.empty()) {
@@ -142,7 +137,7 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
     if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
 
-    auto resp = sendWithClient(client, conn, "POST", orderPath(id) + "/copy", langQuery(cmd),
+    auto resp = sendWithClient(client, conn, "POST", orderPath(id) + "/copy", api::langQuery(cmd),
                                api::encodeBody(json::Value(body)), "Error copying order: ");
     records::order order;
     api::printReply(resp, order);

@@ -67,8 +67,7 @@ void runProgressLs(cli::Command& cmd, const cli::Args&) {
 }
 
 void runProgressGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values values;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
+    http::Values values = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "progress-id");
     records::progress progress;
     api::simpleGetRequest(progressPath(id), values, progress);
@@ -140,8 +139,7 @@ void runProgressLock(cli::Command& cmd, const cli::Args& args) {
 
 void runProgressReopen(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
-    http::Values values;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
+    const http::Values values = api::langQuery(cmd);
     // The framework only sees that --note was written; an empty reason is refused here.
     auto note = cmd.getString("note");
     if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress");
