@@ -131,10 +131,7 @@ void runProgressLock(cli::Command& cmd, const cli::Args& args) {
     const bool locked = cmd.getBool("locked");
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"locked", locked}}));
     auto conn = api::requireConfig();
-    http::Url url = conn.url;
-    url.path = progressPath(id) + "/lock";
-    auto& client = api::createClient();
-    lockProgressResponse(locked, http::doRequestB(client, url, "PATCH", conn.token, body));
+    lockProgressResponse(locked, api::trySend(conn, "PATCH", progressPath(id) + "/lock", body));
 }
 
 void runProgressReopen(cli::Command& cmd, const cli::Args& args) {

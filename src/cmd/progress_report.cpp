@@ -57,14 +57,6 @@ constexpr ReportSwitch kReportSwitches[] = {
 };
 // clang-format on
 
-// Returns the request URL for `path` and `values` on the configured host.
-http::Url urlFor(const http::Connection& conn, std::string path, const http::Values& values = {}) {
-    http::Url url = conn.url;
-    url.path = std::move(path);
-    url.rawQuery = http::encodeQuery(values);
-    return url;
-}
-
 // Writes `data` to `path`, created or emptied; a failed write removes the regular file it
 // started, so no partial export stays behind.
 void writeExport(const std::string& path, std::string_view data) {
@@ -101,9 +93,7 @@ void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
     const std::string path = "api/progress/" + args[0] + "/csv";
     http::Values values;
     if (cmd.getBool("custom")) values["custom"] = {"true"};
-    auto& client = api::createClient();
-    auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, path, values), "GET", conn.token, std::nullopt),
-                             "Error running GET " + path + ": ");
+    auto resp = api::sendRequest(conn, "GET", path, std::nullopt, "Error running GET " + path + ": ", values);
     records::progressCsv csv;
     valueOrFatal(json::parseJSONResponse(resp.body, csv));
     writeExport(target, csv.CSV);
@@ -132,14 +122,13 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
     const std::string body = api::encodeBody(json::Value(settings));
 
     auto conn = api::requireConfig();
-    auto& client = api::createClient();
     const std::string progressPath = "api/progress/" + args[0];
-    auto generated = http::doRequestB(client, urlFor(conn, progressPath + "/generate-pdf"), "POST", conn.token, body);
+    auto generated = api::trySend(conn, "POST", progressPath + "/generate-pdf", body);
     if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);
 
     logLine("Waiting for PDF generation to finish (timeout 100 sec.)");
     for (int poll = 0; poll < kMaxPolls; ++poll) {
-        auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, progressPath), "GET", conn.token, std::nullopt));
+        auto resp = valueOrFatal(api::trySend(conn, "GET", progressPath, std::nullopt));
         records::progress progress;
         valueOrFatal(json::parseJSONResponse(resp.body, progress));
         if (!progress.PDFs) continue;
@@ -148,8 +137,8 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
             if (report.Status == "completed") {
                 std::string target = cmd.getString("filepath");
                 if (target.empty()) target = "./report_" + args[0] + ".pdf";
-                auto source = urlFor(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
-                valueOrFatal(http::downloadFile(target, client, source, conn.token));
+                auto source = api::requestURL(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
+                valueOrFatal(http::downloadFile(target, api::createClient(), source, conn.token));
                 return;
             }
             if (report.Status == "failed")
