@@ -13,37 +13,6 @@
 namespace zem::http {
 namespace {
 
-// Reads the whole file; an open failure and a read failure are told apart because the
-// user sees different messages for them.
-struct FileRead {
-    bool opened = false;
-    std::string error;
-    std::string content;
-};
-
-FileRead readWholeFile(const std::string& path) {
-    FileRead result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = fileErrorText("open", path, errno);
-        return result;
-    }
-    result.opened = true;
-    char buffer[64 * 1024];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.error = fileErrorText("read", path, errno);
-            break;
-        }
-        if (n == 0) break;
-        result.content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return result;
-}
-
 std::string escapeQuotes(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -52,6 +21,7 @@ std::string escapeQuotes(std::string_view text) {
     }
     return out;
 }
+
 
 // Writes `data` to `path`, created or truncated; removes the file again when writing
 // fails, so no partly written download stays behind.
@@ -79,6 +49,26 @@ Result<void> writeWholeFile(const std::string& path, std::string_view data) {
 }
 
 }  // namespace
+
+std::expected<std::string, FileError> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+    std::string content;
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(FileError{true, fileErrorText("read", path, error)});
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
 
 std::string randomBoundary() {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -110,8 +100,8 @@ std::string multipartBody(std::string_view boundary, std::string_view filePath, 
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath) {
     auto file = readWholeFile(filePath);
-    if (!file.opened) return fail("error reading file: " + file.error);
-    if (!file.error.empty()) return fail("error reading file into form: " + file.error);
+    if (!file) return fail((file.error().opened ? "error reading file into form: " : "error reading file: ") +
+                           file.error().message);
 
     const std::string boundary = randomBoundary();
     Request request;
@@ -119,7 +109,7 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
     request.headers.push_back(Header{"Content-Type", "multipart/form-data; boundary=" + boundary});
-    request.body = multipartBody(boundary, filePath, file.content);
+    request.body = multipartBody(boundary, filePath, *file);
 
     auto response = client.send(request);
     if (!response) return response;

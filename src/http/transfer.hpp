@@ -1,6 +1,7 @@
 #pragma once
 // File upload (one-file multipart form) and typed file download.
 
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,16 @@
 #include "util/error.hpp"
 
 namespace zem::http {
+
+// What stopped a whole-file read: `opened` tells a failed open from a later failure;
+// `message` reads "<open|read> <path>: <reason>".
+struct FileError {
+    bool opened = false;
+    std::string message;
+};
+
+// Reads the whole file at `path`.
+std::expected<std::string, FileError> readWholeFile(const std::string& path);
 
 // Returns a fresh random multipart boundary.
 std::string randomBoundary();
