@@ -1,18 +1,13 @@
 // Turning a progress into a local file: the CSV export, and the report PDF that the server
 // renders on request and the command waits for.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "api/request.hpp"
 #include "cmd/progress.hpp"
-#include "http/text.hpp"
+#include "http/transfer.hpp"
 #include "records/progress.hpp"
 
 namespace zem::cmd {
@@ -57,33 +52,10 @@ constexpr ReportSwitch kReportSwitches[] = {
 };
 // clang-format on
 
-// Writes `data` to `path`, created or emptied; a failed write removes the regular file it
-// started, so no partial export stays behind.
+// Writes the export; a failed write leaves no partial regular file behind.
 void writeExport(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fatal("Error creating file: " + http::fileErrorText("open", path, errno));
-    std::size_t written = 0;
-    int error = 0;
-    const char* operation = "write";
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // Only a regular file is removed again: a device or pipe given as target is no leftover.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        operation = "close";
-    }
-    if (error == 0) return;
-    if (regular) ::unlink(path.c_str());
-    fatal("Error writing file: " + http::fileErrorText(operation, path, error));
+    if (auto written = http::writeWholeFile(path, data); !written)
+        fatal((written.error().opened ? "Error writing file: " : "Error creating file: ") + written.error().message);
 }
 
 void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {

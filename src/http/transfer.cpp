@@ -1,6 +1,7 @@
 #include "http/transfer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,32 +21,6 @@ std::string escapeQuotes(std::string_view text) {
         out += c;
     }
     return out;
-}
-
-
-// Writes `data` to `path`, created or truncated; removes the file again when writing
-// fails, so no partly written download stays behind.
-Result<void> writeWholeFile(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(fileErrorText("open", path, errno));
-    std::size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            return fail(fileErrorText("write", path, error));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(path.c_str());
-        return fail(fileErrorText("close", path, error));
-    }
-    return {};
 }
 
 }  // namespace
@@ -68,6 +43,34 @@ std::expected<std::string, FileError> readWholeFile(const std::string& path) {
     }
     ::close(fd);
     return content;
+}
+
+std::expected<void, FileError> writeWholeFile(const std::string& path, std::string_view data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+    std::size_t written = 0;
+    int error = 0;
+    const char* operation = "write";
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Only a regular file is removed again: a device or pipe given as target is no leftover,
+    // and removing it would take its name away from everyone else.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        operation = "close";
+    }
+    if (error == 0) return {};
+    if (regular) ::unlink(path.c_str());
+    return std::unexpected(FileError{true, fileErrorText(operation, path, error)});
 }
 
 std::string randomBoundary() {
@@ -127,7 +130,9 @@ Result<void> downloadFile(const std::string& filepath, Client& client, const Url
     if (!response) return std::unexpected(response.error());
     if (auto status = checkRespCode(*response); !status)
         return fail(status.error().message + "\nRequest url: " + request.url);
-    return writeWholeFile(downloadTarget(filepath, response->body), response->body);
+    if (auto written = writeWholeFile(downloadTarget(filepath, response->body), response->body); !written)
+        return fail(written.error().message);
+    return {};
 }
 
 }  // namespace zem::http
