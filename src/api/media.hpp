@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cli/command.hpp"
 #include "http/transfer.hpp"
@@ -19,9 +20,7 @@ void addDefaultMediaReplaceFlags(cli::Command& cmd);
 // then decodes and prints the reply into `model`.
 template <class T>
 void runDefaultMediaCreate(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    auto resp = uploadFile(urlPath, "POST", query, cmd.getString("file"),
+    auto resp = uploadFile(urlPath, "POST", langQuery(cmd), cmd.getString("file"),
                            createClientWithCustomTimeout(kMediaCreateTimeout), "Error creating media: ");
     printReply(resp, model);
 }

@@ -29,13 +29,13 @@ void applyForcePaginationParameters(http::Values& values, const cli::Command& cm
 // Tells whether every page is to be fetched: page size empty, "all", or below 1.
 bool shouldFetchAll(const cli::Command& cmd);
 
-// Fetches pages of 200 from index 0 until a page does not hold exactly 200 items, pausing
-// after every page, and returns all items in the order received.
+// Fetches pages of `pageSize` from index 0 until a page does not hold exactly `pageSize`
+// items, pausing after every page, and returns all items in the order received.
 template <class Envelope>
-auto fetchAllPages(std::string_view path, http::Values values) {
+auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kFetchAllPageSize) {
     using Item = typename decltype(Envelope::Items)::value_type::value_type;
     std::vector<Item> collected;
-    values["pageSize"] = {std::to_string(kFetchAllPageSize)};
+    values["pageSize"] = {std::to_string(pageSize)};
     for (int index = 0;; ++index) {
         values["pageIndex"] = {std::to_string(index)};
         Envelope page;
@@ -43,7 +43,7 @@ auto fetchAllPages(std::string_view path, http::Values values) {
         std::size_t count = page.Items ? page.Items->size() : 0;
         if (page.Items) collected.insert(collected.end(), page.Items->begin(), page.Items->end());
         std::this_thread::sleep_for(kPagePause);
-        if (count != static_cast<std::size_t>(kFetchAllPageSize)) break;
+        if (count != static_cast<std::size_t>(pageSize)) break;
     }
     return collected;
 }

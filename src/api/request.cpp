@@ -4,11 +4,15 @@ namespace zem::api {
 
 http::Connection requireConfig() { return valueOrFatal(loadConfig()); }
 
+Result<http::Response> trySend(const http::Connection& conn, std::string_view method, std::string_view path,
+                               const std::optional<std::string>& body, const http::Values& query) {
+    return http::doRequestB(createClient(), requestURL(conn, path, query), method, conn.token, body);
+}
+
 http::Response sendRequest(const http::Connection& conn, std::string_view method, std::string_view path,
                            const std::optional<std::string>& body, std::string_view failPrefix,
                            const http::Values& query) {
-    return valueOrFatal(http::doRequestB(createClient(), requestURL(conn, path, query), method, conn.token, body),
-                        failPrefix);
+    return valueOrFatal(trySend(conn, method, path, body, query), failPrefix);
 }
 
 http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,

@@ -16,8 +16,14 @@ namespace zem::api {
 // Returns host and token, or ends the command with the configuration error's own text.
 http::Connection requireConfig();
 
-// Sends one request with the 60-second client to `path` (and `query`) on the configured
-// host; on failure ends the command with `failPrefix` followed by the error text.
+// Sends one request with the command's shared (60-second) client to `path` (and `query`) on
+// the configured host; returns the reply or the request's error, for callers that decide
+// themselves whether a failure ends the command.
+Result<http::Response> trySend(const http::Connection& conn, std::string_view method, std::string_view path,
+                               const std::optional<std::string>& body, const http::Values& query = {});
+
+// Sends one request like `trySend`; on failure ends the command with `failPrefix` followed by
+// the error text.
 http::Response sendRequest(const http::Connection& conn, std::string_view method, std::string_view path,
                            const std::optional<std::string>& body, std::string_view failPrefix,
                            const http::Values& query = {});

@@ -4,6 +4,7 @@
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/media.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/media.hpp"
@@ -69,18 +70,12 @@ constexpr GMedia kGPDF{
 
 std::string idFlag(const GMedia& media) { return std::string(media.group) + "-id"; }
 
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
 // The handlers below serve all three groups: runGMediaLs is runGImageLs, runGVideoLs and
 // runGPDFLs, and so on for create, replace and the classifier entries.
 
 void runGMediaLs(const GMedia& media, const cli::Command& cmd) {
     json::List<records::globalMedia> items;
-    api::simpleGetRequest(media.path, langQuery(cmd), items);
+    api::simpleGetRequest(media.path, api::langQuery(cmd), items);
 }
 
 void runGMediaCreate(const GMedia& media, const cli::Command& cmd) {
@@ -106,7 +101,7 @@ void runGMediaGetClassifierEntry(const GMedia& media, const cli::Command& cmd, c
 void runGPDFUpdate(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     const std::string path = std::string(kGPDF.path) + "/" + args[0];
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();

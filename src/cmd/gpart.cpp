@@ -3,6 +3,7 @@
 
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "http/transfer.hpp"
@@ -34,24 +35,18 @@ std::string createPartEditJSON(const cli::Command& cmd, const std::string& key) 
     return api::encodeBody(json::Value(body));
 }
 
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
 std::string imagePath(std::int64_t id) { return std::string(kPartPath) + "/" + std::to_string(id) + "/image"; }
 
 void runGPartLs(cli::Command& cmd, const cli::Args&) {
     json::List<records::gPart> parts;
-    api::simpleGetRequest(kPartPath, langQuery(cmd), parts);
+    api::simpleGetRequest(kPartPath, api::langQuery(cmd), parts);
 }
 
 // Creates the part from its data, then uploads its image when one is given. The part is
 // printed with the escaping encoder, unlike the other commands.
 void runGPartCreate(cli::Command& cmd, const cli::Args&) {
     auto conn = api::requireConfig();
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
@@ -77,7 +72,7 @@ void runGPartCreate(cli::Command& cmd, const cli::Args&) {
 void runGPartUpdate(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     const std::string path = std::string(kPartPath) + "/" + args[0];
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     const std::string body = api::isDataPipedIn() ? api::getDataFromStdin() : createPartEditJSON(cmd, cmd.getString("key"));
     auto resp = api::sendRequest(conn, "PATCH", path, body, "Error updating global part: ", query);
     if (auto lang = cmd.getString("lang"); !lang.empty())

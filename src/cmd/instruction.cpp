@@ -7,6 +7,7 @@
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -21,20 +22,6 @@ constexpr std::string_view kDefaultChangeNote = "Changes applied with the zem to
 
 std::string instructionPath(std::int32_t id) { return "api/instruction/" + std::to_string(id); }
 
-// Returns the query of commands that pass the group's language on: `lang` when it is set.
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
-// Returns `ids` as one bracketed query value, "[4,17]".
-std::string bracketed(const std::vector<std::int64_t>& ids) {
-    std::vector<std::string> parts;
-    for (auto id : ids) parts.push_back(std::to_string(id));
-    return "[" + join(parts, ",") + "]";
-}
-
 // Returns `value` as an unsigned 32-bit body field; a value the field cannot hold stops the
 // command instead of wrapping around to another number.
 std::uint32_t unsignedField(std::int64_t value, std::string_view what) {
@@ -43,28 +30,17 @@ std::uint32_t unsignedField(std::int64_t value, std::string_view what) {
     return static_cast<std::uint32_t>(value);
 }
 
-// Sends one request with `client` to `path` on the configured host and returns the reply or
-// the request's error text; the caller decides whether that ends the command.
-Result<http::Response> request(http::Client& client, const http::Connection& conn, std::string_view method,
-                               std::string_view path, const std::optional<std::string>& body,
-                               const http::Values& query = {}) {
-    http::Url url = conn.url;
-    url.path = std::string(path);
-    url.rawQuery = http::encodeQuery(query);
-    return http::doRequestB(client, url, method, conn.token, body);
-}
-
 // Sends the versioning request of instruction version `id`: {"action": `action`}.
-Result<http::Response> versioning(http::Client& client, const http::Connection& conn, std::int32_t id,
-                                  std::string_view action, const http::Values& query = {}) {
+Result<http::Response> versioning(const http::Connection& conn, std::int32_t id, std::string_view action,
+                                  const http::Values& query = {}) {
     json::Value body = json::Value::Object{{"action", std::string(action)}};
-    return request(client, conn, "POST", instructionPath(id) + "/versioning", api::encodeBody(body), query);
+    return api::trySend(conn, "POST", instructionPath(id) + "/versioning", api::encodeBody(body), query);
 }
 
 void runInstructionLs(cli::Command& cmd, const cli::Args&) {
     http::Values query;
     if (auto ids = cmd.getIntList("classifier-entry-ids"); !ids.empty())
-        query["selectedClassifierEntryIds"] = {bracketed(ids)};
+        query["selectedClassifierEntryIds"] = {api::bracketedList(ids)};
     if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
     if (cmd.getBool("all")) query["states"] = {"all"};
     else if (auto states = cmd.getStringList("states"); !states.empty()) query["states"] = states;
@@ -75,7 +51,7 @@ void runInstructionLs(cli::Command& cmd, const cli::Args&) {
 
 void runInstructionGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "instruction-id");
-    const http::Values query = langQuery(cmd);
+    const http::Values query = api::langQuery(cmd);
     const std::string path = instructionPath(id);
     records::instruction instruction;
     if (!cmd.getBool("include-steps")) {
@@ -160,9 +136,8 @@ json::Value updateBody(const cli::Command& cmd) {
 
 // Returns the version an update lands on: the last "in-edit" or "new" version of the history,
 // else a new editable version opened from the last "active" one.
-std::int32_t editableVersion(http::Client& client, const http::Connection& conn, std::int32_t id,
-                             const http::Values& query) {
-    auto history = valueOrFatal(request(client, conn, "GET", instructionPath(id) + "/history", std::nullopt, query),
+std::int32_t editableVersion(const http::Connection& conn, std::int32_t id, const http::Values& query) {
+    auto history = valueOrFatal(api::trySend(conn, "GET", instructionPath(id) + "/history", std::nullopt, query),
                                 "Error updating instruction: ");
     json::List<records::instruction> versions;
     valueOrFatal(json::parseJSONResponse(history.body, versions));
@@ -177,7 +152,7 @@ std::int32_t editableVersion(http::Client& client, const http::Connection& conn,
     if (editable) return editable->ID;
     if (!active) fatal("Cannot find an active or editable instruction.");
 
-    auto opened = valueOrFatal(versioning(client, conn, active->ID, "edit", query), "Error updating instruction: ");
+    auto opened = valueOrFatal(versioning(conn, active->ID, "edit", query), "Error updating instruction: ");
     records::instruction created;
     valueOrFatal(json::parseJSONResponse(opened.body, created));
     return created.ID;
@@ -191,17 +166,16 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = langQuery(cmd);
+        query = api::langQuery(cmd);
         body = api::encodeBody(updateBody(cmd));
     }
-    auto& client = api::createClient();
-    auto target = editableVersion(client, conn, id, query);
-    auto updated = valueOrFatal(request(client, conn, "PATCH", instructionPath(target), body, query),
+    auto target = editableVersion(conn, id, query);
+    auto updated = valueOrFatal(api::trySend(conn, "PATCH", instructionPath(target), body, query),
                                 "Error updating instruction: ");
 
     std::string result = std::move(updated.body);
     if (cmd.getBool("publish")) {
-        if (auto published = tryPublish(client, result)) result = std::move(*published);
+        if (auto published = tryPublish(result)) result = std::move(*published);
         else logLine("Error while publishing instruction: " + published.error().message);
     }
     records::instruction instruction;
@@ -211,9 +185,8 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
 void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
-    auto& client = api::createClient();
     records::instruction version;
-    valueOrFatal(fetchInstruction(id, version, client));
+    valueOrFatal(fetchInstruction(id, version));
 
     auto changeNotes = cmd.getString("change-notes");
     json::Value notesBody = json::Value::Object{
@@ -222,20 +195,20 @@ void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
 
     std::string_view action;
     if (version.State == "new") {
-        valueOrFatal(request(client, conn, "PATCH", path, api::encodeBody(notesBody)),
+        valueOrFatal(api::trySend(conn, "PATCH", path, api::encodeBody(notesBody)),
                      "Error updating changelog of new instruction: ");
-        valueOrFatal(versioning(client, conn, id, "propose-new"), "Error publishing new instruction: ");
+        valueOrFatal(versioning(conn, id, "propose-new"), "Error publishing new instruction: ");
         action = "accept-new";
     } else if (version.State == "review-new") {
         action = "accept-new";
     } else if (version.State == "in-edit") {
-        valueOrFatal(request(client, conn, "PATCH", path, api::encodeBody(notesBody)),
+        valueOrFatal(api::trySend(conn, "PATCH", path, api::encodeBody(notesBody)),
                      "Error updating changelog of in-edit instruction: ");
         action = "minor-change";
     } else {
         fatal("Cannot publish instruction " + std::to_string(version.ID) + " in state " + version.State);
     }
-    auto published = valueOrFatal(versioning(client, conn, id, action), "Error publishing instruction: ");
+    auto published = valueOrFatal(versioning(conn, id, action), "Error publishing instruction: ");
     records::instruction instruction;
     api::printReply(published, instruction);
 }
@@ -252,17 +225,16 @@ void runInstructionVisible(cli::Command& cmd, const cli::Args& args) {
 
 void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
-    auto& client = api::createClient();
     auto id = api::getID(cmd, args, "instruction-id");
     records::instruction version;
-    valueOrFatal(fetchInstruction(id, version, client));
+    valueOrFatal(fetchInstruction(id, version));
 
     std::string_view action;
     if (version.State == "active") action = "archive-active";
     else if (version.State == "trash") action = "archive-trash";
     else if (version.State == "archived") return;
     else fatal("Instruction not in the state active or trash");
-    valueOrFatal(versioning(client, conn, id, action), "Error archiving active instruction: ");
+    valueOrFatal(versioning(conn, id, action), "Error archiving active instruction: ");
 }
 
 void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
@@ -336,27 +308,27 @@ void addLanguageFlags(cli::Command& leaf) {
 
 }  // namespace
 
-Result<void> fetchInstruction(std::int32_t id, records::instruction& out, http::Client& client) {
+Result<void> fetchInstruction(std::int32_t id, records::instruction& out) {
     auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
-    auto resp = request(client, *conn, "GET", instructionPath(id), std::nullopt);
+    auto resp = api::trySend(*conn, "GET", instructionPath(id), std::nullopt);
     if (!resp) return fail("Error receiving instruction: " + resp.error().message);
     return json::parseJSONResponse(resp->body, out);
 }
 
-Result<std::string> tryPublish(http::Client& client, std::string_view updateReply) {
+Result<std::string> tryPublish(std::string_view updateReply) {
     records::instruction updated;
     if (auto decoded = json::parseJSONResponse(updateReply, updated); !decoded) return std::unexpected(decoded.error());
     auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
     if (updated.State == "new") {
-        if (auto proposed = versioning(client, *conn, updated.ID, "propose-new"); !proposed)
+        if (auto proposed = versioning(*conn, updated.ID, "propose-new"); !proposed)
             return std::unexpected(proposed.error());
-        auto accepted = versioning(client, *conn, updated.ID, "accept-new");
+        auto accepted = versioning(*conn, updated.ID, "accept-new");
         if (!accepted) return std::unexpected(accepted.error());
         return std::move(accepted->body);
     }
-    auto published = versioning(client, *conn, updated.ID, "minor-change");
+    auto published = versioning(*conn, updated.ID, "minor-change");
     if (!published) return std::unexpected(published.error());
     return std::move(published->body);
 }

@@ -6,20 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "http/client.hpp"
 #include "records/instruction.hpp"
 #include "util/error.hpp"
 
 namespace zem::cmd {
 
-// Reads instruction version `id` (no query) into `out` with `client`. A configuration error
+// Reads instruction version `id` (no query) into `out`. A configuration error
 // comes back unchanged, a refused request as "Error receiving instruction: <reason>", a reply
 // that does not decode as the decoder's message.
-Result<void> fetchInstruction(std::int32_t id, records::instruction& out, http::Client& client);
+Result<void> fetchInstruction(std::int32_t id, records::instruction& out);
 
 // Publishes the version that `updateReply` (the reply of an update) describes: a "new" version
 // through "propose-new" and "accept-new", any other through "minor-change". Returns the reply
 // of the last publishing request, or the error of the first one that failed.
-Result<std::string> tryPublish(http::Client& client, std::string_view updateReply);
+Result<std::string> tryPublish(std::string_view updateReply);
 
 }  // namespace zem::cmd

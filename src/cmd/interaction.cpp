@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -14,8 +15,7 @@ namespace {
 
 void runInteractionGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "interaction-id");
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    http::Values query = api::langQuery(cmd);
     records::interaction interaction;
     api::simpleGetRequest("api/interaction/" + std::to_string(id), query, interaction);
 }

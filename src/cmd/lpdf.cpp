@@ -2,6 +2,7 @@
 
 #include "api/input.hpp"
 #include "api/media.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -26,10 +27,8 @@ void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
     const std::string instructionPath = "api/instruction/" + std::to_string(instructionID) + "/local-pdf/";
     records::lPDF lpdf;
     if (fromGlobal != 0) {
-        http::Values query;
-        if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
         auto resp = api::sendRequest(conn, "POST", instructionPath + "from-global/" + std::to_string(fromGlobal),
-                                     std::nullopt, "Error creating local PDF: ", query);
+                                     std::nullopt, "Error creating local PDF: ", api::langQuery(cmd));
         api::printReply(resp, lpdf);
         return;
     }

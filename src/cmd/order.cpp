@@ -10,11 +10,11 @@
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "json/reader.hpp"
 #include "records/paging.hpp"
-#include "util/strings.hpp"
 
 namespace zem::cmd {
 namespace {
@@ -23,21 +23,6 @@ constexpr const char* kLangUsage =
     "Language to use; if not set the servers default is used; does not always have an effect";
 
 std::string orderPath(std::int64_t id) { return "api/order/" + std::to_string(id); }
-
-// Writes integers as one query value in the bracket form "[1,2,3]".
-std::string bracketList(const std::vector<std::int64_t>& ids) {
-    std::vector<std::string> parts;
-    for (auto id : ids) parts.push_back(std::to_string(id));
-    return "[" + join(parts, ",") + "]";
-}
-
-// Writes texts as one query value in the bracket form, each trimmed and in double quotes:
-// ["ord-1","12"]. Tarvello reads the elements as they stand, so nothing inside is escaped.
-std::string bracketList(const std::vector<std::string>& texts) {
-    std::vector<std::string> parts;
-    for (const auto& text : texts) parts.push_back("\"" + std::string(trim(text)) + "\"");
-    return "[" + join(parts, ",") + "]";
-}
 
 std::string timeRangeUsage(std::string_view attribute) {
     return "Time range filter which is applied on the " + std::string(attribute) +
@@ -54,7 +39,7 @@ void applyQueryParametersForOrderLs(bool all, http::Values& values, const std::v
     if (!orderIDs.empty()) {
         for (auto id : orderIDs)
             if (id < 0) fatal("Order ids must be positive");
-        values["ids"] = {bracketList(orderIDs)};
+        values["ids"] = {api::bracketedList(orderIDs)};
         values["states"] = states.empty() ? std::vector<std::string>{"all"} : states;
         return;
     }
@@ -70,8 +55,7 @@ void runOrderLs(cli::Command& cmd, const cli::Args&) {
 }
 
 void runOrderGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    http::Values query = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "order-id");
     records::order order;
     api::simpleGetRequest(orderPath(id), query, order);
@@ -181,8 +165,8 @@ http::Values orderLsCreateValues(const cli::Command& cmd) {
     };
     // clang-format on
     for (const auto& [key, flag] : idLists)
-        if (auto ids = cmd.getIntList(flag); !ids.empty()) values[key] = {bracketList(ids)};
-    if (auto ids = cmd.getStringList("custom-order-ids"); !ids.empty()) values["customOrderIds"] = {bracketList(ids)};
+        if (auto ids = cmd.getIntList(flag); !ids.empty()) values[key] = {api::bracketedList(ids)};
+    if (auto ids = cmd.getStringList("custom-order-ids"); !ids.empty()) values["customOrderIds"] = {api::bracketedList(ids)};
     for (const auto& [key, flag] : texts)
         if (auto value = cmd.getString(flag); !value.empty()) values[key] = {value};
     // Without the flag the server applies its own combination, whatever the help shows as default.

@@ -18,8 +18,8 @@ void addOrderLsFlags(cli::Command& cmd);
 // it, from --archived.
 http::Values orderLsCreateValues(const cli::Command& cmd);
 
-// Reads order `id` into `order` with `client`; the error text is what the caller prints.
-Result<void> fetchOrder(std::int32_t id, records::order& order, http::Client& client);
+// Reads order `id` into `order`; the error text is what the caller prints.
+Result<void> fetchOrder(std::int32_t id, records::order& order);
 
 // Registers the order leaves that write an order's data or move it through its life.
 void registerOrderEditCommands(cli::Command& order);

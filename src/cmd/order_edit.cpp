@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/order.hpp"
 #include "json/output.hpp"
@@ -16,23 +17,6 @@ namespace zem::cmd {
 namespace {
 
 std::string orderPath(std::int32_t id) { return "api/order/" + std::to_string(id); }
-
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
-// Sends one request with the command's own client, so that reading the order first and then
-// changing it share one connection; on failure ends the command with `failPrefix` and the error.
-http::Response sendWithClient(http::Client& client, const http::Connection& conn, std::string_view method,
-                              std::string_view path, const http::Values& query, const std::optional<std::string>& body,
-                              std::string_view failPrefix) {
-    http::Url url = conn.url;
-    url.path = std::string(path);
-    url.rawQuery = http::encodeQuery(query);
-    return valueOrFatal(http::doRequestB(client, url, method, conn.token, body), failPrefix);
-}
 
 struct Transition {
     std::string_view from;
@@ -96,7 +80,7 @@ void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = langQuery(cmd);
+        query = api::langQuery(cmd);
         std::string name = cmd.getString("name");
         if (name.empty() && !args.empty()) name = args[0];
         if (name.empty()) fatal("No name of order specified");
@@ -111,18 +95,17 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     const std::string path = orderPath(id);
-    const http::Values query = langQuery(cmd);
-    auto& client = api::createClient();
+    const http::Values query = api::langQuery(cmd);
 
     if (auto state = cmd.getString("state"); !state.empty()) {
         records::order current;
-        if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+        if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
         if (current.State != state && !mayTransfer(current.State, state))
             fatal("<" + state + "> is not a valid state to transfer to from <" + current.State + ">");
     }
 
     std::string body = createOrderEditJSON(cmd.getString("name"), cmd, AutomaticCompletion::whenGiven);
-    auto resp = sendWithClient(client, conn, "PATCH", path, query, body, "Error updating order: ");
+    auto resp = api::sendRequest(conn, "PATCH", path, body, "Error updating order: ", query);
     records::order order;
     api::printReply(resp, order);
 }
@@ -130,10 +113,9 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
 void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
-    auto& client = api::createClient();
 
     records::order current;
-    if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+    if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
     if (current.State == "template") fatal("Order must not be in \"template\" state");
 
     json::Value::Object body;
@@ -142,8 +124,8 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
     if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
 
-    auto resp = sendWithClient(client, conn, "POST", orderPath(id) + "/copy", langQuery(cmd),
-                               api::encodeBody(json::Value(body)), "Error copying order: ");
+    auto resp = api::sendRequest(conn, "POST", orderPath(id) + "/copy", api::encodeBody(json::Value(body)),
+                                 "Error copying order: ", api::langQuery(cmd));
     records::order order;
     api::printReply(resp, order);
 }
@@ -151,10 +133,9 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
 void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
-    auto& client = api::createClient();
 
     records::order current;
-    if (auto fetched = fetchOrder(id, current, client); !fetched) fatal(fetched.error().message);
+    if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
 
     std::string method;
     std::string path = orderPath(id);
@@ -173,8 +154,7 @@ void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
               "\", but has to be in the state \"in-edit\" or \"template\"");
     }
 
-    auto resp =
-        sendWithClient(client, conn, method, path, {}, api::encodeBody(json::Value(body)), "Error publishing order: ");
+    auto resp = api::sendRequest(conn, method, path, api::encodeBody(json::Value(body)), "Error publishing order: ");
     records::order order;
     api::printReply(resp, order);
 }
@@ -236,12 +216,10 @@ void addOrderUpdateFlags(cli::Command& cmd) {
 
 }  // namespace
 
-Result<void> fetchOrder(std::int32_t id, records::order& order, http::Client& client) {
+Result<void> fetchOrder(std::int32_t id, records::order& order) {
     auto conn = api::loadConfig();
     if (!conn) return std::unexpected(conn.error());
-    http::Url url = conn->url;
-    url.path = orderPath(id);
-    auto resp = http::doRequestB(client, url, "GET", conn->token, std::nullopt);
+    auto resp = api::trySend(*conn, "GET", orderPath(id), std::nullopt);
     if (!resp) return fail("Error receiving order: " + resp.error().message);
     return json::parseJSONResponse(resp->body, order);
 }

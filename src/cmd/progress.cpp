@@ -9,12 +9,12 @@
 #include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
 #include "records/paging.hpp"
 #include "records/progress.hpp"
-#include "util/strings.hpp"
 
 namespace zem::cmd {
 namespace {
@@ -29,13 +29,6 @@ std::string timeRangeUsage(const std::string& attribute) {
 }
 
 std::string progressPath(std::int32_t id) { return "api/progress/" + std::to_string(id); }
-
-// Writes an identifier list the way Tarvello's list filters take it: "[4,7]".
-std::string bracketedList(const std::vector<std::int64_t>& ids) {
-    std::vector<std::string> parts;
-    for (auto id : ids) parts.push_back(std::to_string(id));
-    return "[" + join(parts, ",") + "]";
-}
 
 // Returns the `states` values of a --state word; "in-progress" covers every unfinished state.
 std::vector<std::string> statesOf(const std::string& state) {
@@ -56,8 +49,8 @@ void runProgressLs(cli::Command& cmd, const cli::Args&) {
     if (cmd.getBool("include-classifier-children")) values["includeClassifierChildren"] = {"true"};
     if (cmd.getBool("include-classifier-parents")) values["includeClassifierParents"] = {"true"};
     if (auto ids = cmd.getIntList("classifier-entry-ids"); !ids.empty())
-        values["selectedClassifierEntryIds"] = {bracketedList(ids)};
-    if (auto ids = cmd.getIntList("classifier-ids"); !ids.empty()) values["selectedClassifierIds"] = {bracketedList(ids)};
+        values["selectedClassifierEntryIds"] = {api::bracketedList(ids)};
+    if (auto ids = cmd.getIntList("classifier-ids"); !ids.empty()) values["selectedClassifierIds"] = {api::bracketedList(ids)};
     if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
     if (auto createdBy = cmd.getInt("created-by"); createdBy != 0) values["createdBy"] = {std::to_string(createdBy)};
     if (auto updatedBy = cmd.getInt("updated-by"); updatedBy != 0) values["updatedBy"] = {std::to_string(updatedBy)};
@@ -69,13 +62,12 @@ void runProgressLs(cli::Command& cmd, const cli::Args&) {
         values["valueSearch"] = {search};
     }
     if (cmd.changed("offline")) values["offline"] = {cmd.getBool("offline") ? "true" : "false"};
-    if (auto ids = cmd.getIntList("order-ids"); !ids.empty()) values["orderIds"] = {bracketedList(ids)};
+    if (auto ids = cmd.getIntList("order-ids"); !ids.empty()) values["orderIds"] = {api::bracketedList(ids)};
     api::runPaginatedList<records::paginatedProgress>(cmd, "api/progress", std::move(values), api::Paging::optional);
 }
 
 void runProgressGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values values;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
+    http::Values values = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "progress-id");
     records::progress progress;
     api::simpleGetRequest(progressPath(id), values, progress);
@@ -97,7 +89,7 @@ void runProgressGetInteractionValues(cli::Command& cmd, const cli::Args& args) {
     http::Values values;
     if (auto updatedAt = cmd.getString("updated-at"); !updatedAt.empty()) values["updatedAt"] = {updatedAt};
     // Always sent, "[]" when no tag is given.
-    values["interactionTagIds"] = {bracketedList(cmd.getIntList("interaction-tag-ids"))};
+    values["interactionTagIds"] = {api::bracketedList(cmd.getIntList("interaction-tag-ids"))};
     auto id = api::getID(cmd, args, "progress-id");
     json::List<records::interactionValue> interactionValues;
     api::simpleGetRequest(progressPath(id) + "/interaction-value", values, interactionValues);
@@ -139,16 +131,12 @@ void runProgressLock(cli::Command& cmd, const cli::Args& args) {
     const bool locked = cmd.getBool("locked");
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"locked", locked}}));
     auto conn = api::requireConfig();
-    http::Url url = conn.url;
-    url.path = progressPath(id) + "/lock";
-    auto& client = api::createClient();
-    lockProgressResponse(locked, http::doRequestB(client, url, "PATCH", conn.token, body));
+    lockProgressResponse(locked, api::trySend(conn, "PATCH", progressPath(id) + "/lock", body));
 }
 
 void runProgressReopen(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
-    http::Values values;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
+    const http::Values values = api::langQuery(cmd);
     // The framework only sees that --note was written; an empty reason is refused here.
     auto note = cmd.getString("note");
     if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress");

@@ -1,18 +1,13 @@
 // Turning a progress into a local file: the CSV export, and the report PDF that the server
 // renders on request and the command waits for.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "api/request.hpp"
 #include "cmd/progress.hpp"
-#include "http/text.hpp"
+#include "http/transfer.hpp"
 #include "records/progress.hpp"
 
 namespace zem::cmd {
@@ -57,41 +52,10 @@ constexpr ReportSwitch kReportSwitches[] = {
 };
 // clang-format on
 
-// Returns the request URL for `path` and `values` on the configured host.
-http::Url urlFor(const http::Connection& conn, std::string path, const http::Values& values = {}) {
-    http::Url url = conn.url;
-    url.path = std::move(path);
-    url.rawQuery = http::encodeQuery(values);
-    return url;
-}
-
-// Writes `data` to `path`, created or emptied; a failed write removes the regular file it
-// started, so no partial export stays behind.
+// Writes the export; a failed write leaves no partial regular file behind.
 void writeExport(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fatal("Error creating file: " + http::fileErrorText("open", path, errno));
-    std::size_t written = 0;
-    int error = 0;
-    const char* operation = "write";
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // Only a regular file is removed again: a device or pipe given as target is no leftover.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        operation = "close";
-    }
-    if (error == 0) return;
-    if (regular) ::unlink(path.c_str());
-    fatal("Error writing file: " + http::fileErrorText(operation, path, error));
+    if (auto written = http::writeWholeFile(path, data); !written)
+        fatal((written.error().opened ? "Error writing file: " : "Error creating file: ") + written.error().message);
 }
 
 void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
@@ -101,9 +65,7 @@ void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
     const std::string path = "api/progress/" + args[0] + "/csv";
     http::Values values;
     if (cmd.getBool("custom")) values["custom"] = {"true"};
-    auto& client = api::createClient();
-    auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, path, values), "GET", conn.token, std::nullopt),
-                             "Error running GET " + path + ": ");
+    auto resp = api::sendRequest(conn, "GET", path, std::nullopt, "Error running GET " + path + ": ", values);
     records::progressCsv csv;
     valueOrFatal(json::parseJSONResponse(resp.body, csv));
     writeExport(target, csv.CSV);
@@ -132,14 +94,13 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
     const std::string body = api::encodeBody(json::Value(settings));
 
     auto conn = api::requireConfig();
-    auto& client = api::createClient();
     const std::string progressPath = "api/progress/" + args[0];
-    auto generated = http::doRequestB(client, urlFor(conn, progressPath + "/generate-pdf"), "POST", conn.token, body);
+    auto generated = api::trySend(conn, "POST", progressPath + "/generate-pdf", body);
     if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);
 
     logLine("Waiting for PDF generation to finish (timeout 100 sec.)");
     for (int poll = 0; poll < kMaxPolls; ++poll) {
-        auto resp = valueOrFatal(http::doRequestB(client, urlFor(conn, progressPath), "GET", conn.token, std::nullopt));
+        auto resp = valueOrFatal(api::trySend(conn, "GET", progressPath, std::nullopt));
         records::progress progress;
         valueOrFatal(json::parseJSONResponse(resp.body, progress));
         if (!progress.PDFs) continue;
@@ -148,8 +109,8 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
             if (report.Status == "completed") {
                 std::string target = cmd.getString("filepath");
                 if (target.empty()) target = "./report_" + args[0] + ".pdf";
-                auto source = urlFor(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
-                valueOrFatal(http::downloadFile(target, client, source, conn.token));
+                auto source = api::requestURL(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
+                valueOrFatal(http::downloadFile(target, api::createClient(), source, conn.token));
                 return;
             }
             if (report.Status == "failed")

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -8,17 +9,10 @@
 namespace zem::cmd {
 namespace {
 
-// Returns the query of the row commands that take the group's optional --lang.
-http::Values langQuery(const cli::Command& cmd) {
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    return query;
-}
-
 void runRowGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "row-id");
     records::row row;
-    api::simpleGetRequest("api/row/" + std::to_string(id), langQuery(cmd), row);
+    api::simpleGetRequest("api/row/" + std::to_string(id), api::langQuery(cmd), row);
 }
 
 void runRowCreate(cli::Command& cmd, const cli::Args& args) {
@@ -35,7 +29,7 @@ void runRowCreate(cli::Command& cmd, const cli::Args& args) {
 
 void runRowAddLpdf(cli::Command& cmd, const cli::Args& args) {
     auto conn = api::requireConfig();
-    auto query = langQuery(cmd);
+    auto query = api::langQuery(cmd);
     json::Value::Object body{{"position", cmd.getInt("position")}};
     auto rowID = api::getID(cmd, args, "row-id");
     const std::int64_t lpdfID = cmd.getInt("lpdf-id");

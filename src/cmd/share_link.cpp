@@ -1,6 +1,7 @@
 #include <string>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -10,8 +11,7 @@ namespace {
 
 void runShareLinkInstruction(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "instruction-id");
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    http::Values query = api::langQuery(cmd);
     query["useLatestVersion"] = {cmd.getBool("use-latest-version") ? "true" : "false"};
     // Tarvello knows "cardView" and "firstStep"; anything else is left for the server to judge.
     if (auto target = cmd.getString("display-target"); !target.empty()) query["displayTarget"] = {target};

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/instruction.hpp"
@@ -17,8 +18,7 @@ bool isCreatableStepType(const std::string& type) {
 
 void runStepGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "step-id");
-    http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    http::Values query = api::langQuery(cmd);
     records::step step;
     api::simpleGetRequest("api/step/" + std::to_string(id), query, step);
 }

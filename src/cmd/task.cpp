@@ -2,9 +2,7 @@
 // classifier entries attached to it.
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/input.hpp"
@@ -33,23 +31,6 @@ void applyCustomPaginatedParameterToTask(const std::string& pageSize, std::int64
     values["pageSize"] = {std::to_string(std::max(*size, kTaskMinPageSize))};
 }
 
-// Fetches pages of 100 from index 0 until a page does not hold exactly 100 tasks, pausing
-// after every page.
-std::vector<records::task> fetchAllTasks(http::Values values) {
-    std::vector<records::task> collected;
-    values["pageSize"] = {std::to_string(kTaskPageSize)};
-    for (int index = 0;; ++index) {
-        values["pageIndex"] = {std::to_string(index)};
-        records::paginatedTask page;
-        api::simpleGetRequest("api/task", values, page, api::PrintJSON::no);
-        std::size_t count = page.Items ? page.Items->size() : 0;
-        if (page.Items) collected.insert(collected.end(), page.Items->begin(), page.Items->end());
-        std::this_thread::sleep_for(api::kPagePause);
-        if (count != static_cast<std::size_t>(kTaskPageSize)) break;
-    }
-    return collected;
-}
-
 void runTaskLs(cli::Command& cmd, const cli::Args&) {
     http::Values values;
     if (auto states = cmd.getStringList("states"); !states.empty()) values["states"] = states;
@@ -58,7 +39,7 @@ void runTaskLs(cli::Command& cmd, const cli::Args&) {
 
     json::List<records::task> tasks;
     if (auto pageSize = cmd.getString("page-size"); pageSize == "all") {
-        tasks = fetchAllTasks(std::move(values));
+        tasks = api::fetchAllPages<records::paginatedTask>("api/task", std::move(values), kTaskPageSize);
     } else {
         applyCustomPaginatedParameterToTask(pageSize, cmd.getInt("page-index"), values);
         records::paginatedTask page;

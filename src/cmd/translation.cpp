@@ -1,10 +1,6 @@
 // Translation upload: names of instruction objects translated outside Tarvello, sent back one
 // object at a time.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +8,7 @@
 
 #include "api/request.hpp"
 #include "cmd/families.hpp"
-#include "http/text.hpp"
+#include "http/transfer.hpp"
 #include "records/translation.hpp"
 
 namespace zem::cmd {
@@ -89,27 +85,6 @@ constexpr RequiredField<records::Translation> kTranslationRules[] = {
 };
 // clang-format on
 
-// Reads the whole file at `path`; the error reads "open <path>: <reason>" or "read <path>: <reason>".
-Result<std::string> readTranslationFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(http::fileErrorText("open", path, errno));
-    std::string content;
-    char buffer[64 * 1024];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(http::fileErrorText("read", path, error));
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
-}
-
 const TranslationKind* findKind(std::string_view type) {
     for (const auto& kind : kKinds)
         if (kind.type == type) return &kind;
@@ -143,7 +118,9 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
     const bool stopOnError = cmd.getBool("stop-on-error");
     const StructValidator validator;
 
-    const std::string content = valueOrFatal(readTranslationFile(filepath));
+    auto file = http::readWholeFile(filepath);
+    if (!file) fatal(file.error().message);
+    const std::string content = std::move(*file);
     if (format != "json-array") fatal("File Format must be json array");
     if (!json::Document::load(content)) fatal("invalid JSON");
     std::vector<records::Translation> translations;

@@ -1,8 +1,8 @@
 #include "api/input.hpp"
+#include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/admin.hpp"
-#include "util/strings.hpp"
 
 namespace zem::cmd {
 namespace {
@@ -59,11 +59,7 @@ std::string userRolePath(const cli::Command& cmd) {
 
 void runUserLs(cli::Command& cmd, const cli::Args&) {
     http::Values query;
-    if (auto ids = cmd.getIntList("group-ids"); !ids.empty()) {
-        std::vector<std::string> parts;
-        for (auto id : ids) parts.push_back(std::to_string(id));
-        query["groupIds"] = {"[" + join(parts, ",") + "]"};
-    }
+    if (auto ids = cmd.getIntList("group-ids"); !ids.empty()) query["groupIds"] = {api::bracketedList(ids)};
     if (cmd.getBool("all")) query["archived"] = {"true"};
     json::List<records::user> users;
     api::simpleGetRequest("api/user", query, users);

@@ -1,6 +1,7 @@
 #include "http/transfer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,37 +14,6 @@
 namespace zem::http {
 namespace {
 
-// Reads the whole file; an open failure and a read failure are told apart because the
-// user sees different messages for them.
-struct FileRead {
-    bool opened = false;
-    std::string error;
-    std::string content;
-};
-
-FileRead readWholeFile(const std::string& path) {
-    FileRead result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = fileErrorText("open", path, errno);
-        return result;
-    }
-    result.opened = true;
-    char buffer[64 * 1024];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.error = fileErrorText("read", path, errno);
-            break;
-        }
-        if (n == 0) break;
-        result.content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return result;
-}
-
 std::string escapeQuotes(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -53,32 +23,55 @@ std::string escapeQuotes(std::string_view text) {
     return out;
 }
 
-// Writes `data` to `path`, created or truncated; removes the file again when writing
-// fails, so no partly written download stays behind.
-Result<void> writeWholeFile(const std::string& path, std::string_view data) {
+}  // namespace
+
+std::expected<std::string, FileError> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+    std::string content;
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(FileError{true, fileErrorText("read", path, error)});
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+std::expected<void, FileError> writeWholeFile(const std::string& path, std::string_view data) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(fileErrorText("open", path, errno));
+    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
     std::size_t written = 0;
+    int error = 0;
+    const char* operation = "write";
     while (written < data.size()) {
         ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            return fail(fileErrorText("write", path, error));
+            error = errno;
+            break;
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(path.c_str());
-        return fail(fileErrorText("close", path, error));
+    // Only a regular file is removed again: a device or pipe given as target is no leftover,
+    // and removing it would take its name away from everyone else.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        operation = "close";
     }
-    return {};
+    if (error == 0) return {};
+    if (regular) ::unlink(path.c_str());
+    return std::unexpected(FileError{true, fileErrorText(operation, path, error)});
 }
-
-}  // namespace
 
 std::string randomBoundary() {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -110,8 +103,8 @@ std::string multipartBody(std::string_view boundary, std::string_view filePath, 
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath) {
     auto file = readWholeFile(filePath);
-    if (!file.opened) return fail("error reading file: " + file.error);
-    if (!file.error.empty()) return fail("error reading file into form: " + file.error);
+    if (!file) return fail((file.error().opened ? "error reading file into form: " : "error reading file: ") +
+                           file.error().message);
 
     const std::string boundary = randomBoundary();
     Request request;
@@ -119,7 +112,7 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
     request.headers.push_back(Header{"Content-Type", "multipart/form-data; boundary=" + boundary});
-    request.body = multipartBody(boundary, filePath, file.content);
+    request.body = multipartBody(boundary, filePath, *file);
 
     auto response = client.send(request);
     if (!response) return response;
@@ -137,7 +130,9 @@ Result<void> downloadFile(const std::string& filepath, Client& client, const Url
     if (!response) return std::unexpected(response.error());
     if (auto status = checkRespCode(*response); !status)
         return fail(status.error().message + "\nRequest url: " + request.url);
-    return writeWholeFile(downloadTarget(filepath, response->body), response->body);
+    if (auto written = writeWholeFile(downloadTarget(filepath, response->body), response->body); !written)
+        return fail(written.error().message);
+    return {};
 }
 
 }  // namespace zem::http

@@ -1,6 +1,7 @@
 #pragma once
 // File upload (one-file multipart form) and typed file download.
 
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,21 @@
 #include "util/error.hpp"
 
 namespace zem::http {
+
+// What stopped a whole-file read or write: `opened` tells a failed open from a later failure;
+// `message` reads "<open|read|write|close> <path>: <reason>".
+struct FileError {
+    bool opened = false;
+    std::string message;
+};
+
+// Reads the whole file at `path`.
+std::expected<std::string, FileError> readWholeFile(const std::string& path);
+
+// Writes `data` to `path`, created or truncated. When writing fails after the open, a regular
+// file is removed again, so no partly written file stays behind; anything else (a device, a
+// pipe) is left alone.
+std::expected<void, FileError> writeWholeFile(const std::string& path, std::string_view data);
 
 // Returns a fresh random multipart boundary.
 std::string randomBoundary();

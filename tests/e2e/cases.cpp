@@ -10,10 +10,27 @@ Stub reply(std::string method, std::string path, int status, std::string body) {
     return Stub{.method = std::move(method), .path = std::move(path), .status = status, .body = std::move(body)};
 }
 
-std::string fill(std::string text, const std::string& url) {
-    for (auto pos = text.find("{url}"); pos != std::string::npos; pos = text.find("{url}", pos + url.size()))
-        text.replace(pos, 5, url);
+namespace {
+
+// Replaces every `marker` in `text` with `value`.
+std::string replaceAll(std::string text, std::string_view marker, const std::string& value) {
+    for (auto pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos + value.size()))
+        text.replace(pos, marker.size(), value);
     return text;
+}
+
+}  // namespace
+
+std::string fill(std::string text, const std::string& url) { return replaceAll(std::move(text), "{url}", url); }
+
+Want upload(std::string method, std::string path, std::string query, const std::string& escapedName,
+            const std::string& content) {
+    return Want{.method = std::move(method),
+                .path = std::move(path),
+                .query = std::move(query),
+                .body = "--{boundary}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + escapedName +
+                        "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--{boundary}--\r\n",
+                .headers = {{"Authorization", "Bearer secret"}, {"User-Agent", kUserAgent}}};
 }
 
 // Matches `text` against `pattern`, in which every "<*>" stands for any text.
@@ -60,6 +77,7 @@ void runCase(const Case& c) {
     for (const auto& stub : c.stubs) server.add(stub);
     Sandbox box;
     if (c.configured) box.configure(server);
+    for (const auto& [path, content] : c.files) box.writeFile(path, content);
     RunOptions options;
     if (c.stdinFile) options = {.stdinData = *c.stdinFile, .stdinKind = StdinKind::file};
     auto r = box.run(c.args, options);
@@ -77,7 +95,15 @@ void runCase(const Case& c) {
         EXPECT_EQ(got[i].method, c.requests[i].method);
         EXPECT_EQ(got[i].path, c.requests[i].path);
         EXPECT_EQ(got[i].query, c.requests[i].query);
-        EXPECT_EQ(got[i].body, c.requests[i].body);
+        std::string wantBody = c.requests[i].body;
+        if (wantBody.find("{boundary}") != std::string::npos) {
+            const std::string type = got[i].header("Content-Type");
+            const std::string prefix = "multipart/form-data; boundary=";
+            EXPECT_TRUE(type.starts_with(prefix) && type.size() > prefix.size()) << "Content-Type: " << type;
+            wantBody = replaceAll(wantBody, "{boundary}", type.starts_with(prefix) ? type.substr(prefix.size()) : "");
+        }
+        EXPECT_EQ(got[i].body, wantBody);
+        for (const auto& [name, value] : c.requests[i].headers) EXPECT_EQ(got[i].header(name), value) << name;
     }
     if (c.connections) {
         EXPECT_EQ(server.connections(), *c.connections);

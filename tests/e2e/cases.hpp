@@ -15,7 +15,8 @@ struct Want {
     std::string method;
     std::string path;
     std::string query = "";
-    std::string body = "";
+    std::string body = "";  // "{boundary}" stands for the multipart boundary the request's Content-Type names
+    std::vector<std::pair<std::string, std::string>> headers = {};  // each must be sent with this value
 };
 
 // One command line with its stubbed replies and everything it must print and send.
@@ -23,6 +24,7 @@ struct Case {
     std::string name;
     std::vector<std::string> args;
     std::optional<std::string> stdinFile = std::nullopt;  // given: a regular file with this content is stdin
+    std::vector<std::pair<std::string, std::string>> files = {};  // written into the working folder first
     std::vector<Stub> stubs = {};
     std::string out = "";
     std::string err = "";  // "{url}" stands for the server's address, "<*>" for any text
@@ -37,6 +39,11 @@ inline const std::string kNotConfigured =
 
 // Builds a stub that answers `method path` once.
 Stub reply(std::string method, std::string path, int status, std::string body);
+
+// The one-file multipart upload of `content` under the name `escapedName` (as the form writes
+// the typed path), sent by `method` to `path` with `query` and the token "secret".
+Want upload(std::string method, std::string path, std::string query, const std::string& escapedName,
+            const std::string& content);
 
 // Replaces every "{url}" in `text` with `url`.
 std::string fill(std::string text, const std::string& url);

@@ -52,13 +52,14 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
 std::string RecordedRequest::line() const { return method + " " + path + (query.empty() ? "" : "?" + query); }
 
 StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    // Records the request with `body` (the bytes as sent) and answers it from the stubs.
+    auto answer = [this](const httplib::Request& req, httplib::Response& res, std::string body) {
         RecordedRequest rec;
         rec.method = req.method;
         auto q = req.target.find('?');
         rec.path = req.target.substr(0, q);
         rec.query = q == std::string::npos ? "" : req.target.substr(q + 1);
-        rec.body = req.body;
+        rec.body = std::move(body);
         rec.remotePort = req.remote_port;
         for (const auto& [k, v] : req.headers)
             if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
@@ -82,11 +83,29 @@ StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
         res.status = 599;
         res.set_content("no stub for " + rec.line(), "text/plain");
     };
+    auto handler = [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, req.body); };
+    // Requests that may carry a body are read through the content reader, so that a multipart
+    // form arrives as raw bytes instead of being parsed into req.files with req.body left
+    // empty. cpp-httplib's reader picks its form parser by the request's Content-Type alone,
+    // so that header is hidden from it while the plain receiver reads, and put back afterwards.
+    auto reading = [answer](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        auto& headers = const_cast<httplib::Headers&>(req.headers);
+        auto type = headers.find("Content-Type");
+        std::string savedType;
+        if (type != headers.end()) savedType = std::exchange(type->second, "application/octet-stream");
+        std::string body;
+        reader([&body](const char* data, std::size_t size) {
+            body.append(data, size);
+            return true;
+        });
+        if (type != headers.end()) type->second = std::move(savedType);
+        answer(req, res, std::move(body));
+    };
     m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
-    m_server->Put(".*", handler);
-    m_server->Patch(".*", handler);
-    m_server->Delete(".*", handler);
+    m_server->Post(".*", reading);
+    m_server->Put(".*", reading);
+    m_server->Patch(".*", reading);
+    m_server->Delete(".*", reading);
     m_server->Options(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("stub server: cannot bind to 127.0.0.1");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cases.hpp"
-#include "test_gmedia.hpp"
 
 namespace zem::e2e {
 namespace {
@@ -128,52 +127,46 @@ TEST(GMedia, ListAndClassifierEntries) {
     }
 }
 
-TEST(GMedia, CreateUploadsWithTheTypedPath) {
+TEST(GMedia, Uploads) {
+    std::vector<Case> cases;
     for (const auto& k : kKinds) {
-        SCOPED_TRACE(k.group);
-        CaptureServer server({{201, kMediaReply}});
-        Sandbox box;
-        server.configure(box);
-        box.writeFile("img/a.png", kFileContent);
-        auto r = box.run({k.group, "create", "-f", "./img/a.png", "-l", "en"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, kMediaPrinted);
-        auto got = server.requests();
-        ASSERT_EQ(got.size(), 1u);
-        expectUpload(got[0], "POST", k.path, "lang=en", "./img/a.png", kFileContent);
+        cases.push_back({.name = k.group + " create sends the path as typed",
+                         .args = {k.group, "create", "-f", "./img/a.png", "-l", "en"},
+                         .files = {{"img/a.png", kFileContent}},
+                         .stubs = {reply("POST", k.path, 201, kMediaReply)},
+                         .out = kMediaPrinted,
+                         .requests = {upload("POST", k.path, "lang=en", "./img/a.png", kFileContent)}});
+        // The argument goes into the path as typed; replacing takes no language.
+        cases.push_back({.name = k.group + " replace by PUT without language",
+                         .args = {k.group, "replace", "012", "-f", "clip.bin", "-l", "en"},
+                         .files = {{"clip.bin", kFileContent}},
+                         .stubs = {reply("PUT", k.path + "/012/original", 200, kMediaReply)},
+                         .out = kMediaPrinted,
+                         .requests = {upload("PUT", k.path + "/012/original", "", "clip.bin", kFileContent)}});
     }
-}
-
-TEST(GMedia, CreateEscapesQuotesAndBackslashesInTheFileName) {
-    CaptureServer server({{200, "{}"}});
-    Sandbox box;
-    server.configure(box);
-    box.writeFile("we\"ird\\name.pdf", "%PDF-1.4");
-    auto r = box.run({"gpdf", "new", "--file=we\"ird\\name.pdf"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 1u);
-    expectUpload(got[0], "POST", "/api/global-pdf", "", "we\\\"ird\\\\name.pdf", "%PDF-1.4");
-}
-
-TEST(GMedia, ReplaceUploadsByPutWithoutLanguage) {
-    for (const auto& k : kKinds) {
-        SCOPED_TRACE(k.group);
-        CaptureServer server({{200, kMediaReply}});
-        Sandbox box;
-        server.configure(box);
-        box.writeFile("clip.bin", kFileContent);
-        // The argument goes into the path as typed.
-        auto r = box.run({k.group, "replace", "012", "-f", "clip.bin", "-l", "en"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, kMediaPrinted);
-        auto got = server.requests();
-        ASSERT_EQ(got.size(), 1u);
-        expectUpload(got[0], "PUT", k.path + "/012/original", "", "clip.bin", kFileContent);
-    }
+    cases.push_back({.name = "quotes and backslashes in the file name are escaped",
+                     .args = {"gpdf", "new", "--file=we\"ird\\name.pdf"},
+                     .files = {{"we\"ird\\name.pdf", "%PDF-1.4"}},
+                     .stubs = {reply("POST", "/api/global-pdf", 200, kMediaReply)},
+                     .out = kMediaPrinted,
+                     .requests = {upload("POST", "/api/global-pdf", "", "we\\\"ird\\\\name.pdf", "%PDF-1.4")}});
+    cases.push_back({.name = "create refused by the server",
+                     .args = {"gvideo", "create", "-f", "v.mp4", "--lang=de"},
+                     .files = {{"v.mp4", "movie"}},
+                     .stubs = {reply("POST", "/api/global-video", 413, "too large")},
+                     .err = "Error creating media: The server returned the following error: too large\n"
+                            "Request url: {url}/api/global-video?lang=de\n",
+                     .status = 1,
+                     .requests = {upload("POST", "/api/global-video", "lang=de", "v.mp4", "movie")}});
+    cases.push_back({.name = "replace refused by the server",
+                     .args = {"gvideo", "replace", "7", "-f", "v.mp4"},
+                     .files = {{"v.mp4", "movie"}},
+                     .stubs = {reply("PUT", "/api/global-video/7/original", 404, "no video 7")},
+                     .err = "Error replacing media: Requested resource not found. Original error: no video 7\n"
+                            "Request url: {url}/api/global-video/7/original\n",
+                     .status = 1,
+                     .requests = {upload("PUT", "/api/global-video/7/original", "", "v.mp4", "movie")}});
+    for (const auto& c : cases) runCase(c);
 }
 
 TEST(GMedia, UploadFailures) {
@@ -213,27 +206,6 @@ TEST(GMedia, UploadFailures) {
          .status = 1},
     };
     for (const auto& c : cases) runCase(c);
-}
-
-TEST(GMedia, UploadRefusedByTheServer) {
-    CaptureServer server({{413, "too large"}, {404, "no video 7"}});
-    Sandbox box;
-    server.configure(box);
-    box.writeFile("v.mp4", "movie");
-    auto created = box.run({"gvideo", "create", "-f", "v.mp4", "--lang=de"});
-    EXPECT_EQ(created.status, 1);
-    EXPECT_EQ(created.out, "");
-    EXPECT_EQ(created.err, "Error creating media: The server returned the following error: too large\nRequest url: " +
-                               server.url() + "/api/global-video?lang=de\n");
-    auto replaced = box.run({"gvideo", "replace", "7", "-f", "v.mp4"});
-    EXPECT_EQ(replaced.status, 1);
-    EXPECT_EQ(replaced.out, "");
-    EXPECT_EQ(replaced.err, "Error replacing media: Requested resource not found. Original error: no video 7\n"
-                            "Request url: " + server.url() + "/api/global-video/7/original\n");
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 2u);
-    expectUpload(got[0], "POST", "/api/global-video", "lang=de", "v.mp4", "movie");
-    expectUpload(got[1], "PUT", "/api/global-video/7/original", "", "v.mp4", "movie");
 }
 
 TEST(GMedia, PdfUpdate) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cases.hpp"
-#include "test_gmedia.hpp"
 
 namespace zem::e2e {
 namespace {
@@ -164,37 +163,26 @@ TEST(GPart, CreateBodies) {
     for (const auto& c : cases) runCase(c);
 }
 
-TEST(GPart, CreateWithImageUploadsToTheNewPart) {
-    CaptureServer server({{201, kPartReply}, {200, "not read"}});
-    Sandbox box;
-    server.configure(box);
+TEST(GPart, CreateWithImage) {
     const std::string image("\x89PNG\r\n\0\n", 8);
-    box.writeFile("pics/bolt.png", image);
-    auto r = box.run({"gpart", "create", "-k", "Bolt", "-f", "pics/bolt.png", "-l", "de"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, createdPrinted(true));
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].line(), "POST /api/global-part?lang=de");
-    EXPECT_EQ(got[0].body, R"({"key":"Bolt"})");
-    EXPECT_EQ(got[0].header("Content-Type"), "application/json");
-    expectUpload(got[1], "PUT", kPath + "/31/image", "", "pics/bolt.png", image);
-}
-
-TEST(GPart, CreateWithImageRefused) {
-    CaptureServer server({{201, kPartReply}, {415, "not an image"}});
-    Sandbox box;
-    server.configure(box);
-    box.writeFile("bolt.txt", "text");
-    auto r = box.run({"gpart", "create", "-k", "Bolt", "-f", "bolt.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error uploading image file: The server returned the following error: not an image\n"
-                     "Request url: " + server.url() + kPath + "/31/image\n");
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 2u);
-    expectUpload(got[1], "PUT", kPath + "/31/image", "", "bolt.txt", "text");
+    const std::vector<Case> cases = {
+        {.name = "the image goes to the new part",
+         .args = {"gpart", "create", "-k", "Bolt", "-f", "pics/bolt.png", "-l", "de"},
+         .files = {{"pics/bolt.png", image}},
+         .stubs = {reply("POST", kPath, 201, kPartReply), reply("PUT", kPath + "/31/image", 200, "not read")},
+         .out = createdPrinted(true),
+         .requests = {{"POST", kPath, "lang=de", R"({"key":"Bolt"})", {{"Content-Type", "application/json"}}},
+                      upload("PUT", kPath + "/31/image", "", "pics/bolt.png", image)}},
+        {.name = "the image refused",
+         .args = {"gpart", "create", "-k", "Bolt", "-f", "bolt.txt"},
+         .files = {{"bolt.txt", "text"}},
+         .stubs = {reply("POST", kPath, 201, kPartReply), reply("PUT", kPath + "/31/image", 415, "not an image")},
+         .err = "Error uploading image file: The server returned the following error: not an image\n"
+                "Request url: {url}" + kPath + "/31/image\n",
+         .status = 1,
+         .requests = {{"POST", kPath, "", R"({"key":"Bolt"})"}, upload("PUT", kPath + "/31/image", "", "bolt.txt", "text")}},
+    };
+    for (const auto& c : cases) runCase(c);
 }
 
 TEST(GPart, Update) {
@@ -245,17 +233,12 @@ TEST(GPart, Update) {
 }
 
 TEST(GPart, ReplaceImage) {
-    CaptureServer server({{200, "{}"}});
-    Sandbox box;
-    server.configure(box);
-    box.writeFile("new.png", "image bytes");
-    auto r = box.run({"gpart", "replace-image", "--gpart-id=31", "--file=new.png", "-l", "de"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Successfully replace image file of global part\n");
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 1u);
-    expectUpload(got[0], "PUT", kPath + "/31/image", "", "new.png", "image bytes");
+    runCase({.name = "replace image",
+             .args = {"gpart", "replace-image", "--gpart-id=31", "--file=new.png", "-l", "de"},
+             .files = {{"new.png", "image bytes"}},
+             .stubs = {reply("PUT", kPath + "/31/image", 200, "{}")},
+             .err = "Successfully replace image file of global part\n",
+             .requests = {upload("PUT", kPath + "/31/image", "", "new.png", "image bytes")}});
 }
 
 TEST(GPart, ReplaceImageFailuresAndClassifierEntries) {

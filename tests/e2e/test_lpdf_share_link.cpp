@@ -2,12 +2,8 @@
 // with the exact requests they send.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cases.hpp"
@@ -80,88 +76,32 @@ TEST(Lpdf, CreateFromGlobal) {
     for (const auto& c : cases) runCase(c);
 }
 
-// A server that takes one multipart upload of a local PDF and keeps the form as it arrived
-// parsed: the stub server of the other tests keeps raw bodies only.
-class UploadServer {
-public:
-    UploadServer() {
-        m_server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(m_mutex);
-            ++m_requests;
-            m_path = req.path;
-            auto q = req.target.find('?');
-            m_query = q == std::string::npos ? "" : req.target.substr(q + 1);
-            m_contentType = req.get_header_value("Content-Type");
-            m_authorization = req.get_header_value("Authorization");
-            for (const auto& [key, part] : req.files) m_parts.push_back(part);
-            res.status = 201;
-            res.set_content(kLPDFReply, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~UploadServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    int m_requests = 0;
-    std::string m_path, m_query, m_contentType, m_authorization;
-    std::vector<httplib::MultipartFormData> m_parts;
-};
-
-// Runs `lpdf create` uploading `file` (written with `content` into the working folder) and
-// checks the one multipart request it sends.
-void expectUpload(const std::vector<std::string>& args, const std::string& file, const std::string& content,
-                  const std::string& wantQuery) {
-    SCOPED_TRACE(file);
-    UploadServer server;
-    Sandbox box;
-    box.writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: secret\n");
-    box.writeFile(file, content);
-    auto r = box.run(args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, kLPDFPrinted);
-    std::lock_guard lock(server.m_mutex);
-    EXPECT_EQ(server.m_requests, 1);
-    EXPECT_EQ(server.m_path, "/api/instruction/3/local-pdf/");
-    EXPECT_EQ(server.m_query, wantQuery);
-    EXPECT_TRUE(server.m_contentType.starts_with("multipart/form-data; boundary=")) << server.m_contentType;
-    EXPECT_EQ(server.m_authorization, "Bearer secret");
-    ASSERT_EQ(server.m_parts.size(), 1u);
-    EXPECT_EQ(server.m_parts[0].name, "file");
-    EXPECT_EQ(server.m_parts[0].filename, file);
-    EXPECT_EQ(server.m_parts[0].content_type, "application/octet-stream");
-    EXPECT_EQ(server.m_parts[0].content, content);
-}
-
 TEST(Lpdf, CreateByUpload) {
-    expectUpload({"lpdf", "create", "--instruction-id=3", "-f", "doc.pdf", "-l", "de"}, "doc.pdf", "%PDF-1.4 body",
-                 "lang=de");
-    // The file name goes into the form as typed, folders included.
-    expectUpload({"lpdf", "create", "--instruction-id=3", "--file=./sub/My Doc.pdf"}, "./sub/My Doc.pdf",
-                 std::string("%PDF\0\x01\xff\r\n--x", 11), "");
-}
-
-TEST(Lpdf, UploadRefused) {
-    StubServer server;
-    server.reply("POST", "/api/instruction/3/local-pdf/", 413, "too large");
-    Sandbox box;
-    box.configure(server);
-    box.writeFile("doc.pdf", "%PDF");
-    auto r = box.run({"lpdf", "create", "--instruction-id=3", "-f", "doc.pdf"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error creating media: The server returned the following error: too large\nRequest url: " +
-                         server.url() + "/api/instruction/3/local-pdf/\n");
-    server.verify();
+    const std::string path = "/api/instruction/3/local-pdf/";
+    const std::vector<Case> cases = {
+        {.name = "with the group's language",
+         .args = {"lpdf", "create", "--instruction-id=3", "-f", "doc.pdf", "-l", "de"},
+         .files = {{"doc.pdf", "%PDF-1.4 body"}},
+         .stubs = {reply("POST", path, 201, kLPDFReply)},
+         .out = kLPDFPrinted,
+         .requests = {upload("POST", path, "lang=de", "doc.pdf", "%PDF-1.4 body")}},
+        // The file name goes into the form as typed, folders included.
+        {.name = "the typed path, binary content",
+         .args = {"lpdf", "create", "--instruction-id=3", "--file=./sub/My Doc.pdf"},
+         .files = {{"./sub/My Doc.pdf", std::string("%PDF\0\x01\xff\r\n--x", 11)}},
+         .stubs = {reply("POST", path, 201, kLPDFReply)},
+         .out = kLPDFPrinted,
+         .requests = {upload("POST", path, "", "./sub/My Doc.pdf", std::string("%PDF\0\x01\xff\r\n--x", 11))}},
+        {.name = "refused",
+         .args = {"lpdf", "create", "--instruction-id=3", "-f", "doc.pdf"},
+         .files = {{"doc.pdf", "%PDF"}},
+         .stubs = {reply("POST", path, 413, "too large")},
+         .err = "Error creating media: The server returned the following error: too large\nRequest url: {url}" + path +
+                "\n",
+         .status = 1,
+         .requests = {upload("POST", path, "", "doc.pdf", "%PDF")}},
+    };
+    for (const auto& c : cases) runCase(c);
 }
 
 TEST(ShareLink, Instruction) {

@@ -195,5 +195,41 @@ TEST_F(TransferTest, DownloadIntoMissingFolderFails) {
     EXPECT_EQ(result.error().message, "open " + target + ": no such file or directory");
 }
 
+// A failed write removes only a regular file it truncated: a device stays where it is, which
+// matters most when running as root, where removing /dev/full would succeed.
+TEST(WriteWholeFile, FailedWriteToADeviceLeavesTheDevice) {
+    struct stat before {};
+    if (::stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode)) GTEST_SKIP() << "no /dev/full";
+    auto result = writeWholeFile("/dev/full", "data");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().opened);
+    EXPECT_EQ(result.error().message, "write /dev/full: no space left on device");
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST_F(TransferTest, WholeFileReadAndWriteFailuresAreWorded) {
+    const auto target = (m_dir / "out.csv").string();
+    ASSERT_TRUE(writeWholeFile(target, "a;b\n").has_value());
+    EXPECT_EQ(readWholeFile(target).value_or("?"), "a;b\n");
+
+    auto missing = (m_dir / "no" / "x").string();
+    auto notRead = readWholeFile(missing);
+    ASSERT_FALSE(notRead.has_value());
+    EXPECT_FALSE(notRead.error().opened);
+    EXPECT_EQ(notRead.error().message, "open " + missing + ": no such file or directory");
+    auto folder = readWholeFile(m_dir.string());
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_TRUE(folder.error().opened);
+    EXPECT_EQ(folder.error().message, "read " + m_dir.string() + ": is a directory");
+
+    auto notWritten = writeWholeFile(missing, "x");
+    ASSERT_FALSE(notWritten.has_value());
+    EXPECT_FALSE(notWritten.error().opened);
+    EXPECT_EQ(notWritten.error().message, "open " + missing + ": no such file or directory");
+}
+
 }  // namespace
 }  // namespace zem::http
