@@ -190,7 +190,7 @@ void registerGMediaCommands(cli::Command& root) {
     registerGMedia(root, kGVideo);
     registerGMedia(root, kGPDF);
 
-    auto& update = root.child("gpdf")->add("update [gpdf-id]",
+    auto& update = root.at("gpdf").add("update [gpdf-id]",
                                            "Update the name of global pdf. Returns the updated global pdf.",
                                            runGPDFUpdate, cli::exactArgs(1));
     update.flags().addText("name", "n", "", "Name of the global pdf (required)");
