@@ -98,12 +98,15 @@ std::string faultName(Fault fault) {
         case Fault::hugeHeader: return "hugeHeader";
         case Fault::trickleBody: return "trickleBody";
         case Fault::resetDuringUpload: return "resetDuringUpload";
+        case Fault::silent: return "silent";
+        case Fault::delayedAnswer: return "delayedAnswer";
+        case Fault::slowRedirect: return "slowRedirect";
     }
     return "unknown";
 }
 
-FaultServer::FaultServer(Fault fault, std::string body, std::string contentType)
-    : m_fault(fault), m_body(std::move(body)), m_contentType(std::move(contentType)) {
+FaultServer::FaultServer(Fault fault, std::string body, std::string contentType, std::chrono::milliseconds delay)
+    : m_fault(fault), m_body(std::move(body)), m_contentType(std::move(contentType)), m_delay(delay) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0) throw std::runtime_error("fault server: socket failed");
     int yes = 1;
@@ -175,6 +178,10 @@ void FaultServer::answer(int fd) {
     while (request.size() < wanted)
         if (!readSome(fd, request)) break;
 
+    // Waits `delay` (or, for the silent server, until it stops), in small steps.
+    const auto waitUntil = Clock::now() + m_delay;
+    while (!m_stop && (m_fault == Fault::silent || Clock::now() < waitUntil))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string length = "Content-Length: " + std::to_string(m_body.size()) + "\r\n";
     const std::string head = statusLine(m_contentType);
     switch (m_fault) {
@@ -212,8 +219,20 @@ void FaultServer::answer(int fd) {
                 if (m_stop || !sendAll(fd, std::string_view(&c, 1))) break;
             }
             break;
+        case Fault::delayedAnswer:
+            sendAll(fd, head + length + "\r\n" + m_body);
+            break;
+        case Fault::slowRedirect: {
+            auto lineEnd = request.find("\r\n");
+            auto first = request.find(' ');
+            auto last = request.rfind(' ', lineEnd);
+            std::string target = request.substr(first + 1, last - first - 1);
+            sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
+            break;
+        }
         case Fault::acceptClose:
         case Fault::resetDuringUpload:
+        case Fault::silent:
             break;
     }
     ::close(fd);

@@ -32,6 +32,10 @@ enum class Fault {
     hugeHeader,              // one header of 100 KB
     trickleBody,             // the body at one byte per second
     resetDuringUpload,       // a reset (RST) while the request body is still arriving
+    // Behaviours outside the fault matrix, for the time-out cases:
+    silent,          // reads the request and never answers
+    delayedAnswer,   // the complete, sound answer once `delay` has passed
+    slowRedirect,    // after `delay`, a 302 back to the request's own target, forever
 };
 
 // Returns every fault, in declaration order.
@@ -43,7 +47,8 @@ std::string faultName(Fault fault);
 // (so only the fault can make a client fail).
 class FaultServer {
 public:
-    FaultServer(Fault fault, std::string body, std::string contentType = "application/json");
+    FaultServer(Fault fault, std::string body, std::string contentType = "application/json",
+                std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     ~FaultServer();
     FaultServer(const FaultServer&) = delete;
     FaultServer& operator=(const FaultServer&) = delete;
@@ -62,6 +67,7 @@ private:
     Fault m_fault;
     std::string m_body;
     std::string m_contentType;
+    std::chrono::milliseconds m_delay;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

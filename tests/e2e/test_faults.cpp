@@ -99,3 +99,32 @@ TEST(FaultCellControl, SoundServerSucceeds) {
 
 }  // namespace
 }  // namespace zem::e2e
+
+namespace zem::e2e {
+namespace {
+
+// A handful of the malformed replies (the unit tests run a thousand in-process) through the
+// binary: one fatal line pair, nothing on stdout, exit 1.
+TEST(MalformedReplyThroughBinary, IsRefused) {
+    const std::vector<std::string> bodies = {
+        "",
+        "\xEF\xBB\xBF[]",
+        R"([{"id":1,"name":"kg","type":"mass"}] x)",
+        R"([{"id":2147483648}])",
+        R"([{"id":NaN}])",
+        "[{\"id\":1,\"zz\":" + std::string(10000, '[') + std::string(10000, ']') + "}]",
+        "<html><body><h1>502 Bad Gateway</h1></body></html>",
+        R"([{"id":1,"unknown":[1,2,}])",
+    };
+    for (const auto& body : bodies) {
+        runCase({.name = "malformed: " + body.substr(0, 40),
+                 .args = {"unit", "ls"},
+                 .stubs = {reply("GET", "/api/unit", 200, body)},
+                 .err = "Error parsing response from server: <*>\nOriginal response: " + body + "\n",
+                 .status = 1,
+                 .requests = {{"GET", "/api/unit"}}});
+    }
+}
+
+}  // namespace
+}  // namespace zem::e2e
