@@ -348,4 +348,12 @@ void expectFatalCell(const CellOutcome& outcome, const FaultCommand& command, co
     EXPECT_EQ(outcome.filesLeft, expectedFiles(command));
 }
 
+void recordCell(const CellOutcome& outcome, const FaultCommand& command, const std::string& suffix) {
+    const auto& run = outcome.run;
+    const bool leak = run.out.find(kFaultToken) != std::string::npos || run.err.find(kFaultToken) != std::string::npos;
+    ::testing::Test::RecordProperty("crash" + suffix, run.status >= 128 || run.timedOut ? 1 : 0);
+    ::testing::Test::RecordProperty("tokenLeak" + suffix, leak ? 1 : 0);
+    ::testing::Test::RecordProperty("partialFiles" + suffix, outcome.filesLeft == expectedFiles(command) ? 0 : 1);
+}
+
 }  // namespace zem::e2e

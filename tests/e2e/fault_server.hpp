@@ -124,4 +124,8 @@ std::set<std::string> expectedFiles(const FaultCommand& command);
 // empty stdout, no token, no file left.
 void expectFatalCell(const CellOutcome& outcome, const FaultCommand& command, const std::string& url);
 
+// Records the cell's figures as test properties (scripts/reliability.sh sums them):
+// crash (ended by a signal or killed at the deadline), token leak, partial files.
+void recordCell(const CellOutcome& outcome, const FaultCommand& command, const std::string& suffix = "");
+
 }  // namespace zem::e2e

@@ -55,6 +55,7 @@ TEST_P(FaultCell, EndsInOneFatalLine) {
                        command.name == "download" ? "application/pdf" : "application/json");
     const auto outcome = runFaultCell(server, command, {});
     expectFatalCell(outcome, command, server.url());
+    recordCell(outcome, command);
 
     // The request log must not show the token either.
     FaultServer debugServer(GetParam().fault, command.body);
@@ -63,6 +64,7 @@ TEST_P(FaultCell, EndsInOneFatalLine) {
     EXPECT_EQ(debug.run.out, "");
     EXPECT_EQ(debug.run.err.find(kFaultToken), std::string::npos) << debug.run.err;
     EXPECT_EQ(debug.filesLeft, expectedFiles(command));
+    recordCell(debug, command, "debug");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultCell, testing::ValuesIn(quickCells()), cellName);
