@@ -353,6 +353,10 @@ void recordCell(const CellOutcome& outcome, const FaultCommand& command, const s
     const bool leak = run.out.find(kFaultToken) != std::string::npos || run.err.find(kFaultToken) != std::string::npos;
     ::testing::Test::RecordProperty("crash" + suffix, run.status >= 128 || run.timedOut ? 1 : 0);
     ::testing::Test::RecordProperty("tokenLeak" + suffix, leak ? 1 : 0);
+    auto quoteEnd = run.err.rfind("\": ");
+    std::string reason = quoteEnd == std::string::npos ? run.err : run.err.substr(quoteEnd + 3);
+    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    ::testing::Test::RecordProperty("reason" + suffix, reason);
     ::testing::Test::RecordProperty("partialFiles" + suffix, outcome.filesLeft == expectedFiles(command) ? 0 : 1);
 }
 
