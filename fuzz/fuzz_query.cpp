@@ -1,5 +1,6 @@
 // The query encoder: NUL-separated key/value pairs; the encoding may hold only unreserved
 // bytes, escapes and the separators.
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
