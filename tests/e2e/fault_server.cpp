@@ -139,6 +139,11 @@ std::vector<std::string> FaultServer::requestHeads() const {
     return m_heads;
 }
 
+std::vector<std::string> FaultServer::requestBodies() const {
+    std::lock_guard lock(m_mutex);
+    return m_bodies;
+}
+
 void FaultServer::serve() {
     while (!m_stop) {
         pollfd p{m_listener, POLLIN, 0};
@@ -177,6 +182,10 @@ void FaultServer::answer(int fd) {
     }
     while (request.size() < wanted)
         if (!readSome(fd, request)) break;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bodies.push_back(request.substr(headEnd + 4));
+    }
 
     // Waits `delay` (or, for the silent server, until it stops), in small steps.
     const auto waitUntil = Clock::now() + m_delay;

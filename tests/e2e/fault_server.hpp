@@ -59,6 +59,8 @@ public:
     std::size_t connections() const { return m_connections.load(); }
     // Returns the request heads (request line and headers) read so far.
     std::vector<std::string> requestHeads() const;
+    // Returns the request bodies read so far (as far as the fault let them arrive).
+    std::vector<std::string> requestBodies() const;
 
 private:
     void serve();
@@ -74,6 +76,7 @@ private:
     std::atomic<std::size_t> m_connections{0};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_heads;
+    std::vector<std::string> m_bodies;
     std::thread m_thread;
 };
 

@@ -130,3 +130,30 @@ TEST(MalformedReplyThroughBinary, IsRefused) {
 
 }  // namespace
 }  // namespace zem::e2e
+
+namespace zem::e2e {
+namespace {
+
+// A file name may hold CR and LF; sent raw they would end the part's header and let the name
+// add headers of its own. They travel percent-encoded inside the quoted name.
+TEST(HostileUploadName, CannotAddPartHeaders) {
+    FaultServer server(Fault::delayedAnswer, R"({"id":1})");
+    Sandbox box;
+    box.writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: secret\n");
+    const std::string name = "a\r\n\r\nX-Injected: 1\r\n.png";
+    box.writeFile(name, "PNGDATA");
+    auto run = box.run({"gimage", "create", "-f", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto bodies = server.requestBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    const auto& body = bodies[0];
+    EXPECT_NE(body.find("\r\nContent-Disposition: form-data; name=\"file\"; "
+                        "filename=\"a%0D%0A%0D%0AX-Injected: 1%0D%0A.png\"\r\n"
+                        "Content-Type: application/octet-stream\r\n\r\nPNGDATA\r\n--"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("\r\nX-Injected"), std::string::npos) << body;
+}
+
+}  // namespace
+}  // namespace zem::e2e
