@@ -77,6 +77,8 @@ struct Hop {
     long headerStatus = 0;
     std::string location;
     std::string body;
+    bool headersComplete = false;  // the blank line that ends a final response's headers arrived
+    std::string malformed;         // why the response's header block was refused
     std::exception_ptr failure;
 };
 
@@ -95,13 +97,24 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 void readHeaderLine(Hop& hop, std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.ends_with("\n")) line.remove_suffix(1);
+    if (line.ends_with("\r")) line.remove_suffix(1);
+    // libcurl passes on control bytes inside a header (a bare CR, say); a response whose
+    // framing is that unclear is refused, as it may hide a second header or response.
+    if (!validHeaderValue(line)) {
+        auto colon = line.find(':');
+        hop.malformed = "malformed HTTP response header " +
+                        quote(colon == std::string_view::npos ? std::string_view("") : line.substr(0, colon));
+        return;
+    }
     if (line.starts_with("HTTP/")) {
         hop.location.clear();
+        hop.headersComplete = false;
         auto space = line.find(' ');
         auto code = space == std::string_view::npos ? std::nullopt : parseDecimal(line.substr(space + 1, 3));
         hop.headerStatus = code ? static_cast<long>(*code) : 0;
     } else if (line.empty()) {
+        hop.headersComplete = hop.headerStatus >= 200;
         if (hop.headerStatus >= 200 && hop.log == RequestLog::on)
             logResponse(hop.headerStatus, hop.url, Clock::now() - hop.start);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -114,7 +127,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& hop = *static_cast<Hop*>(user);
     try {
         readHeaderLine(hop, std::string_view(data, size * count));
-        return size * count;
+        return hop.malformed.empty() ? size * count : 0;
     } catch (...) {
         hop.failure = std::current_exception();
         return 0;
@@ -266,6 +279,9 @@ Result<Response> Client::transfer(const Request& request, std::chrono::milliseco
     CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (hop.failure) std::rethrow_exception(hop.failure);
+    if (!hop.malformed.empty()) return transportError(hop.malformed);
+    // libcurl takes a connection closed inside the header block for a complete response.
+    if (code == CURLE_OK && !hop.headersComplete) return transportError("unexpected EOF while reading the response headers");
     if (code != CURLE_OK) {
         std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : curl_easy_strerror(code);
         return transportError(reason);

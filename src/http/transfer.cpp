@@ -14,9 +14,20 @@
 namespace zem::http {
 namespace {
 
+// Escapes the file name for its quoted header parameter. A CR or LF (legal in a Linux file
+// name) would end the part's header line and let the name write headers or content of its
+// own, so they are percent-encoded as HTML forms do.
 std::string escapeQuotes(std::string_view text) {
     std::string out;
     for (char c : text) {
+        if (c == '\r') {
+            out += "%0D";
+            continue;
+        }
+        if (c == '\n') {
+            out += "%0A";
+            continue;
+        }
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }

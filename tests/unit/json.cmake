@@ -5,4 +5,5 @@ zem_unit_test(unit_json
     test_json_types.cpp
     test_json_writer.cpp
     test_records.cpp
+    test_json_malformed.cpp
   LIBS zem_records zem_json)
