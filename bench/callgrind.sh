@@ -40,10 +40,10 @@ if [ "${1:-}" = "--update" ]; then
     for name in zem-version decode-print-200-orders; do echo "$name ${now[$name]}"; done
   } >"$baseline"
   {
-    echo "Where the instructions of decoding and printing 200 orders go (callgrind, inclusive, top 15):"
+    echo "Where the instructions of decoding and printing 200 orders go (callgrind, self cost, top 15):"
     echo
-    callgrind_annotate --inclusive=yes "$work/decode-print-200-orders.out" 2>/dev/null |
-      grep -E '^ *[0-9,]+ \(' | head -15 | sed -E 's/ *\([^)]*\) *\[[^]]*\]//; s/^ +//' |
+    callgrind_annotate --inclusive=no "$work/decode-print-200-orders.out" 2>/dev/null |
+      grep -E '^ *[0-9,]+ \(' | head -15 | sed -E 's/ *\[[^]]*\] *$//; s/^ +//; s/std::expected<void, zem::Error> //; s/[^ ]*\.\.\/src\//src\//' |
       cut -c1-160
   } >"$here/callgrind-profile.txt"
   echo "callgrind: baseline updated" >&2

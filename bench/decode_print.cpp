@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "json/output.hpp"
@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string body = std::move(read).str();
     zem::records::paginatedOrder page;
     if (auto parsed = zem::json::parseJSONResponse(body, page); !parsed) {
         std::fprintf(stderr, "%s\n", parsed.error().message.c_str());

@@ -50,7 +50,7 @@ def hyperfine(cmds, runs, warmup, shell, ignore_failure):
     return [r["times"] for r in results]
 
 
-def peak_kib(cmd, shell, repeat=3):
+def peak_kib(cmd, shell, repeat=1 if QUICK else 3):
     values = []
     for _ in range(repeat):
         argv = ["/usr/bin/time", "-f", "%M", "-o", OUT + "/rss.txt"]
@@ -139,6 +139,8 @@ if HTTPS:
 # Large lists.
 for n in (200, 10000, 100000):
     runs = {200: 20, 10000: 8, 100000: 3}[n]
+    if QUICK and n == 100000:
+        runs = 1
     for kind, cmd in (("group", "group ls --page-size=%d --page-index=0" % n),
                       ("order", "order ls --page-size=%d --page-index=0" % n)):
         path = "api/groups" if kind == "group" else "api/order"
@@ -146,9 +148,9 @@ for n in (200, 10000, 100000):
         url = "'%s/%s?%s'" % (HTTP, path, query)
         f = "%s/%ss-%d.json" % (DATA, kind, n)
         figure("Large lists", "zem %s (%s records)" % (cmd.split(" --")[0], format(n, ",")), zem_http + " " + cmd,
-               [("jq . file", "jq . " + f), ("python3 -m json.tool file", "python3 -m json.tool " + f),
-                ("curl -s | jq .", "curl -s %s | jq ." % url)],
-               fast_runs(runs), 1 if n < 100000 else 0, shell=True,
+               [("jq . file", "jq . " + f), ("python3 -m json.tool file", "python3 -m json.tool " + f)] +
+               ([] if QUICK and n == 100000 else [("curl -s | jq .", "curl -s %s | jq ." % url)]),
+               fast_runs(runs) if n < 100000 else runs, 1 if n < 100000 else 0, shell=True,
                time_goal=[(0, 0.2, "≥ 5× jq ."), (1, 1 / 15, "≥ 15× json.tool")] if n >= 10000 else None,
                mem_goal=(0, 0.5, "≤ 0.5× jq .") if n >= 10000 else None)
 

@@ -106,6 +106,17 @@ if os.path.exists(callgrind):
                 add("| %s | %s |" % (name, format(int(count), ",")))
     add("")
 
+profile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "callgrind-profile.txt")
+if os.path.exists(profile):
+    with open(profile) as f:
+        text = f.read().strip().split("\n", 1)
+    add(text[0])
+    add("")
+    add("```")
+    add(text[1].strip() if len(text) > 1 else "")
+    add("```")
+    add("")
+
 notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "NOTES.md")
 if os.path.exists(notes):
     with open(notes) as f:

@@ -30,12 +30,26 @@ void appendNewline(std::string& out, std::string_view prefix, std::string_view i
     for (int i = 0; i < depth; ++i) out += indent;
 }
 
+// Tells whether an ASCII byte is written as it is.
+bool isPlainByte(unsigned char c, EscapeHTML esc) {
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    return esc == EscapeHTML::no || (c != '<' && c != '>' && c != '&');
+}
+
 }  // namespace
 
 void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // Copies a run of bytes that need no escape at once.
+        std::size_t run = i;
+        while (run < text.size() && isPlainByte(static_cast<unsigned char>(text[run]), esc)) ++run;
+        if (run != i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
