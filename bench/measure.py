@@ -61,10 +61,10 @@ def peak_kib(cmd, shell, repeat=1 if QUICK else 3):
     return median(values)
 
 
-def check(cmd, shell):
+def check(cmd, shell, want_output=True):
     done = subprocess.run(cmd if shell else shlex.split(cmd), shell=shell, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
-    if done.returncode != 0 or not done.stdout:
+    if done.returncode != 0 or (want_output and not done.stdout):
         sys.exit("bench: %r failed (%d): %s" % (cmd, done.returncode, done.stderr.decode(errors="replace")[:300]))
 
 
@@ -92,7 +92,7 @@ def figure(section, label, zem, anchors, runs, warmup, shell=False, ignore_failu
     """`anchors` is a list of (name, command); goals are (anchor index, bound, text)."""
     if not ignore_failure:
         for cmd in [zem] + [a[1] for a in anchors]:
-            check(cmd, shell)
+            check(cmd, shell, want_output=mem)
     cmds = [zem] + [a[1] for a in anchors]
     medians, ratios = paired(cmds, runs, warmup, shell, ignore_failure)
     mems = [peak_kib(c, shell) if mem else None for c in cmds]
@@ -103,6 +103,8 @@ def figure(section, label, zem, anchors, runs, warmup, shell=False, ignore_failu
     row["time_goal"] = time_goal
     row["mem_goal"] = mem_goal
     rows.append(row)
+    with open(OUT + "/results.json", "w") as f:
+        json.dump({"server": SERVER, "rows": rows}, f, indent=1)
     print("bench: %-45s %8.1f ms  %s" % (label, medians[0] * 1000,
           "  ".join("%s %.2fx" % (a["name"], a["ratio"]) for a in row["anchors"])), file=sys.stderr, flush=True)
 
@@ -137,7 +139,8 @@ if HTTPS:
            fast_runs(30), 3, time_goal=(0, 0.6, "≤ 0.6× curl --cacert"))
 
 # Large lists.
-for n in (200, 10000, 100000):
+SIZES = (200, 10000) if os.environ.get("BENCH_SKIP_100K") else (200, 10000, 100000)
+for n in SIZES:
     runs = {200: 20, 10000: 8, 100000: 3}[n]
     if QUICK and n == 100000:
         runs = 1

@@ -43,6 +43,9 @@ add("Machine: %s, %s cores, load average %s at the end; %s; server: %s." % (
     results["server"]))
 add("Tools: %s; %s; %s; %s." % (sh("curl --version"), sh("jq --version"), sh("python3 --version"),
                                  sh("hyperfine --version")))
+if os.environ.get("BENCH_SKIP_100K"):
+    add("")
+    add("This run left out the pages of 100,000 records (BENCH_SKIP_100K was set).")
 add("")
 
 verdicts = []
