@@ -2,8 +2,10 @@
 // Paging flags, their query keys and the fetch-all loop of the list commands.
 
 #include <chrono>
+#include <iterator>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/request.hpp"
@@ -41,7 +43,9 @@ auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kF
         Envelope page;
         simpleGetRequest(path, values, page, PrintJSON::no);
         std::size_t count = page.Items ? page.Items->size() : 0;
-        if (page.Items) collected.insert(collected.end(), page.Items->begin(), page.Items->end());
+        if (page.Items)
+            collected.insert(collected.end(), std::make_move_iterator(page.Items->begin()),
+                             std::make_move_iterator(page.Items->end()));
         std::this_thread::sleep_for(kPagePause);
         if (count != static_cast<std::size_t>(pageSize)) break;
     }
@@ -60,7 +64,7 @@ auto fetchPages(const cli::Command& cmd, std::string_view path, http::Values val
     if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
     Envelope page;
     simpleGetRequest(path, values, page, PrintJSON::no);
-    return page.Items;
+    return std::move(page.Items);  // a member is not moved on its own: without this, every item is copied
 }
 
 // Lists and prints the items (a print failure is "Error parsing model: %s").

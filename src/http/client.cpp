@@ -1,7 +1,9 @@
 #include "http/client.hpp"
 
 #include <curl/curl.h>
+#include <dirent.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -31,6 +33,8 @@ struct Client::Handle {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kHashedCertificateFolder = "/etc/ssl/certs";
 
 void initCurlOnce() {
     static const CURLcode kInit = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -71,6 +75,7 @@ std::string schemeOf(std::string_view url) {
 
 // Collects one hop's response as libcurl hands it over.
 struct Hop {
+    CURL* curl = nullptr;
     std::string url;
     RequestLog log = RequestLog::off;
     Clock::time_point start;
@@ -82,12 +87,23 @@ struct Hop {
     std::exception_ptr failure;
 };
 
+// Sizes the body buffer from Content-Length once the body starts, so a large reply is not
+// copied from buffer to buffer while it grows (a compressed reply still grows past it). A
+// length beyond kMaxReserve is not trusted for more.
+void reserveForBody(Hop& hop) {
+    constexpr curl_off_t kMaxReserve = curl_off_t{512} << 20;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(hop.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+    hop.body.reserve(static_cast<std::size_t>(std::min(length, kMaxReserve)));
+}
+
 // Body and header callbacks run inside libcurl's C code: nothing may be thrown through it.
 // A failure is kept in the hop, the transfer aborted, and the exception rethrown once
 // `curl_easy_perform` has returned.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto& hop = *static_cast<Hop*>(user);
     try {
+        if (hop.body.empty()) reserveForBody(hop);
         hop.body.append(data, size * count);
         return size * count;
     } catch (...) {
@@ -187,6 +203,32 @@ bool sendsBody(const Request& request) {
            request.method == "PATCH";
 }
 
+// The system's folder of certificates named by subject hash, which OpenSSL can search for
+// the one issuer it needs instead of parsing the whole bundle (some 140 certificates, about
+// 20 ms) at every start. update-ca-certificates writes both from the same set, so trust is
+// the same; a folder without any hashed name (some systems keep only bundles there) is not
+// used.
+bool hasHashedCertificateFolder() {
+    static const bool kHashed = [] {
+        DIR* dir = opendir(kHashedCertificateFolder);
+        if (dir == nullptr) return false;
+        bool found = false;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            // "5e98733a.0": eight hex digits, a dot, a sequence number.
+            if (name.size() >= 10 && name[8] == '.' &&
+                name.substr(0, 8).find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+                name.substr(9).find_first_not_of("0123456789") == std::string_view::npos) {
+                found = true;
+                break;
+            }
+        }
+        closedir(dir);
+        return found;
+    }();
+    return kHashed;
+}
+
 void applyConnectionOptions(Options& options, const Request& request, const ClientSettings& settings,
                             std::chrono::milliseconds remaining, const std::string& proxy, char* errorBuffer) {
     options.set(CURLOPT_ERRORBUFFER, errorBuffer);
@@ -205,6 +247,11 @@ void applyConnectionOptions(Options& options, const Request& request, const Clie
         options.set(CURLOPT_SSL_VERIFYHOST, 0L);
         options.set(CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
         options.set(CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
+    } else if ((schemeOf(request.url) == "https" || schemeOf(proxy) == "https") && hasHashedCertificateFolder()) {
+        options.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        options.set(CURLOPT_CAPATH, kHashedCertificateFolder);
+        options.set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+        options.set(CURLOPT_PROXY_CAPATH, kHashedCertificateFolder);
     }
 }
 
@@ -261,6 +308,7 @@ Result<Response> Client::transfer(const Request& request, std::chrono::milliseco
     HeaderList headers;
     buildHeaderList(headers, request);
     Hop hop;
+    hop.curl = curl;
     hop.url = request.url;
     hop.log = m_settings.log;
 

@@ -2,8 +2,12 @@
 // Turning a server reply into the command's typed record, and that record into the
 // program's standard output.
 
+#include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/codec.hpp"
 #include "util/error.hpp"
@@ -17,6 +21,79 @@ std::string responseParseError(std::string_view decoderMessage, std::string_view
 // Writes `text` to standard output unchanged.
 void writeStdout(std::string_view text);
 
+// Lays out compact JSON handed over in pieces, two blanks per level, and writes it to
+// standard output in blocks; `finish` adds the final line break and writes the rest.
+class IndentedStdout {
+public:
+    // Size of the compact pieces the encoder hands over while printing.
+    static constexpr std::size_t kPieceSize = 64 * 1024;
+
+    IndentedStdout();
+    void write(std::string_view compact);
+    void finish();
+
+private:
+    Indenter m_indenter;
+    std::string m_buffer;
+};
+
+namespace detail {
+
+// Tells whether `v` encodes, with the encoder's own message when it does not. Printing
+// checks first and then streams, so a value that cannot be encoded prints nothing at all.
+// Only numbers that are not finite and raw values that are not JSON fail, and only code,
+// never a decoded reply, can put those into a record.
+Result<void> checkEncodable(double v);
+Result<void> checkEncodable(const JSONNullObject& v);
+Result<void> checkEncodable(const Value& v);
+template <class T>
+Result<void> checkEncodable(const std::optional<T>& v);
+template <class T>
+Result<void> checkEncodable(const std::vector<T>& v);
+template <class V>
+Result<void> checkEncodable(const std::map<std::string, V>& v);
+template <Record T>
+Result<void> checkEncodable(const T& v);
+// Every other value (integers, texts, time stamps, ...) always encodes.
+template <class T>
+Result<void> checkEncodable(const T&) {
+    return {};
+}
+
+template <class T>
+Result<void> checkEncodable(const std::optional<T>& v) {
+    if (!v) return {};
+    return checkEncodable(*v);
+}
+
+template <class T>
+Result<void> checkEncodable(const std::vector<T>& v) {
+    for (const T& element : v) {
+        if (auto ok = checkEncodable(element); !ok) return ok;
+    }
+    return {};
+}
+
+template <class V>
+Result<void> checkEncodable(const std::map<std::string, V>& v) {
+    for (const auto& [key, element] : v) {
+        if (auto ok = checkEncodable(element); !ok) return ok;
+    }
+    return {};
+}
+
+template <Record T>
+Result<void> checkEncodable(const T& v) {
+    Result<void> ok;
+    visitFields<T>(v, [&](std::string_view, const auto& member, Omit) {
+        ok = checkEncodable(member);
+        return !ok;
+    });
+    return ok;
+}
+
+}  // namespace detail
+
 // Decodes the reply `body` into `out`.
 template <class T>
 Result<void> parseJSONResponse(std::string_view body, T& out) {
@@ -24,12 +101,18 @@ Result<void> parseJSONResponse(std::string_view body, T& out) {
     return {};
 }
 
-// Prints `model` on standard output, indented by two blanks, without HTML escaping.
+// Prints `model` on standard output, indented by two blanks, without HTML escaping; the
+// text is the one JSONMarshalIndentNoEscape gives, written while it is encoded.
 template <class T>
 Result<void> parseModelAndPrintJSON(const T& model) {
-    auto text = JSONMarshalIndentNoEscape(model, "", "  ");
-    if (!text) return fail("Error generating response: " + text.error().message);
-    writeStdout(*text);
+    if (auto ok = detail::checkEncodable(model); !ok) return fail("Error generating response: " + ok.error().message);
+    IndentedStdout out;
+    Writer writer(EscapeHTML::no);
+    writer.flushTo([&out](std::string_view piece) { out.write(piece); }, IndentedStdout::kPieceSize);
+    if (auto encoded = detail::encodeValue(writer, model); !encoded)
+        return fail("Error generating response: " + encoded.error().message);
+    out.write(writer.text());
+    out.finish();
     return {};
 }
 

@@ -30,12 +30,26 @@ void appendNewline(std::string& out, std::string_view prefix, std::string_view i
     for (int i = 0; i < depth; ++i) out += indent;
 }
 
+// Tells whether an ASCII byte is written as it is.
+bool isPlainByte(unsigned char c, EscapeHTML esc) {
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    return esc == EscapeHTML::no || (c != '<' && c != '>' && c != '&');
+}
+
 }  // namespace
 
 void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // Copies a run of bytes that need no escape at once.
+        std::size_t run = i;
+        while (run < text.size() && isPlainByte(static_cast<unsigned char>(text[run]), esc)) ++run;
+        if (run != i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
@@ -126,60 +140,81 @@ std::string indentJSON(std::string_view src, std::string_view prefix, std::strin
 
     std::string out;
     out.reserve(src.size() * 2);
-    bool inString = false;
-    bool needIndent = false;
-    int depth = 0;
-    for (std::size_t i = begin; i < end; ++i) {
+    Indenter indenter(prefix, indent);
+    indenter.feed(src.substr(begin, end - begin), out);
+    out.append(src.substr(end));
+    return out;
+}
+
+void Indenter::newline(std::string& out) const {
+    appendNewline(out, m_prefix, m_indent, m_depth);
+}
+
+void Indenter::feed(std::string_view src, std::string& out) {
+    std::size_t i = 0;
+    if (m_escaped && !src.empty()) {
+        out += src[i++];
+        m_escaped = false;
+    }
+    for (; i < src.size(); ++i) {
         const char c = src[i];
-        if (inString) {
-            out += c;
-            if (c == '\\' && i + 1 < end) {
-                out += src[++i];
-            } else if (c == '"') {
-                inString = false;
+        if (m_inString) {
+            // Copies the plain run of the string up to its next quote or backslash at once.
+            const std::size_t stop = src.find_first_of("\\\"", i);
+            const std::size_t runEnd = stop == std::string_view::npos ? src.size() : stop;
+            out.append(src.substr(i, runEnd - i));
+            i = runEnd;
+            if (i == src.size()) break;
+            out += src[i];
+            if (src[i] == '\\') {
+                if (i + 1 < src.size()) {
+                    out += src[++i];
+                } else {
+                    m_escaped = true;
+                }
+            } else {
+                m_inString = false;
             }
             continue;
         }
         if (isJSONSpace(c)) continue;
-        if (needIndent && c != '}' && c != ']') {
-            needIndent = false;
-            ++depth;
-            appendNewline(out, prefix, indent, depth);
+        if (m_needIndent && c != '}' && c != ']') {
+            m_needIndent = false;
+            ++m_depth;
+            newline(out);
         }
         switch (c) {
             case '{':
             case '[':
                 // Delays the line break so that empty objects and lists stay {} and [].
-                needIndent = true;
+                m_needIndent = true;
                 out += c;
                 break;
             case ',':
                 out += c;
-                appendNewline(out, prefix, indent, depth);
+                newline(out);
                 break;
             case ':':
                 out += ": ";
                 break;
             case '}':
             case ']':
-                if (needIndent) {
-                    needIndent = false;
+                if (m_needIndent) {
+                    m_needIndent = false;
                 } else {
-                    --depth;
-                    appendNewline(out, prefix, indent, depth);
+                    --m_depth;
+                    newline(out);
                 }
                 out += c;
                 break;
             case '"':
-                inString = true;
+                m_inString = true;
                 out += c;
                 break;
             default:
                 out += c;
         }
     }
-    out.append(src.substr(end));
-    return out;
 }
 
 bool Writer::number(double d) {
@@ -193,6 +228,7 @@ bool Writer::number(double d) {
 }
 
 void Writer::key(std::string_view k) {
+    flushIfFull();
     if (!m_first) m_out += ',';
     m_first = false;
     appendString(m_out, k, m_esc);
@@ -200,6 +236,7 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::element() {
+    flushIfFull();
     if (!m_first) m_out += ',';
     m_first = false;
 }

@@ -2,7 +2,9 @@
 // The exact JSON writer of the program: compact text first, then an indentation pass,
 // so every output has one layout whatever produced its parts.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,29 @@ void appendDouble(std::string& out, double value);
 // and one `indent` per nesting level, ": " after keys, empty objects and lists kept as {}
 // and []. Leading white space is dropped, trailing white space kept.
 std::string indentJSON(std::string_view compact, std::string_view prefix, std::string_view indent);
+
+// The layout of indentJSON for JSON text that arrives in pieces cut anywhere, so a long
+// text can be laid out and written while it is produced. The pieces must not start with
+// white space, nor the last one end with it, or the trim of indentJSON is lost.
+class Indenter {
+public:
+    Indenter(std::string_view prefix, std::string_view indent) : m_prefix(prefix), m_indent(indent) {}
+
+    // Appends the layout of `piece` to `out`.
+    void feed(std::string_view piece, std::string& out);
+
+private:
+    void newline(std::string& out) const;
+
+    std::string m_prefix;
+    std::string m_indent;
+    int m_depth = 0;
+    bool m_inString = false;
+    // A backslash inside a string ended the last piece: the next byte is copied as it is.
+    bool m_escaped = false;
+    // A { or [ was written; its line break waits until it proves not to be empty.
+    bool m_needIndent = false;
+};
 
 // Builds compact JSON text; the encoders of records, maps and values write through it.
 class Writer {
@@ -57,17 +82,32 @@ public:
     // Separates list elements; call before each element.
     void element();
 
+    // Hands the text written so far to `sink`, and forgets it, whenever it has grown past
+    // `threshold` bytes at the next key or list element: a long list is never held whole.
+    void flushTo(std::function<void(std::string_view)> sink, std::size_t threshold) {
+        m_sink = std::move(sink);
+        m_threshold = threshold;
+    }
+
     const std::string& text() const { return m_out; }
     std::string take() { return std::move(m_out); }
 
 private:
     void open(char c);
     void close(char c);
+    void flushIfFull() {
+        if (m_sink && m_out.size() >= m_threshold) {
+            m_sink(m_out);
+            m_out.clear();
+        }
+    }
 
     EscapeHTML m_esc;
     std::string m_out;
     bool m_first = true;
     bool m_nonFiniteAsNull = false;
+    std::function<void(std::string_view)> m_sink;
+    std::size_t m_threshold = 0;
 };
 
 }  // namespace zem::json

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Runs the paired measurements and writes the table of docs/PERFORMANCE.md.
+
+Called by run.sh, which prepares the binaries, the data, the servers and the environment
+variables read below. Every zem figure is measured with its anchors in the same hyperfine
+call, in several rounds whose command order alternates; a ratio is the median of the
+per-round ratios of medians, never a single time.
+"""
+import json
+import os
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ZEM = os.environ["ZEM"]
+HELLO = os.environ["HELLO"]
+DATA = os.environ["DATA"]
+HTTP = os.environ["HTTP_URL"]
+HTTPS = os.environ.get("HTTPS_URL", "")
+BUNDLE = os.environ.get("BUNDLE", "")
+CONF_HTTP = os.environ["CONF_HTTP"]
+CONF_HTTPS = os.environ.get("CONF_HTTPS", "")
+OUT = os.environ["OUT"]
+SERVER = os.environ.get("SERVER_NAME", "?")
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
+QUICK = os.environ.get("BENCH_QUICK", "") != ""
+
+zem_http = "%s --config %s" % (ZEM, CONF_HTTP)
+zem_https = "%s --config %s" % (ZEM, CONF_HTTPS)
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def hyperfine(cmds, runs, warmup, shell, ignore_failure):
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
+        path = f.name
+    args = ["hyperfine", "--style", "none", "--export-json", path, "--runs", str(runs), "--warmup", str(warmup)]
+    if not shell:
+        args.append("-N")
+    if ignore_failure:
+        args.append("-i")
+    subprocess.run(args + cmds, check=True, stdout=subprocess.DEVNULL)
+    with open(path) as f:
+        results = json.load(f)["results"]
+    os.unlink(path)
+    return [r["times"] for r in results]
+
+
+def peak_kib(cmd, shell, repeat=1 if QUICK else 3):
+    values = []
+    for _ in range(repeat):
+        argv = ["/usr/bin/time", "-f", "%M", "-o", OUT + "/rss.txt"]
+        argv += ["sh", "-c", cmd] if shell else shlex.split(cmd)
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(OUT + "/rss.txt") as f:
+            values.append(int(f.read().split()[-1]))
+    return median(values)
+
+
+def check(cmd, shell, want_output=True):
+    done = subprocess.run(cmd if shell else shlex.split(cmd), shell=shell, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    if done.returncode != 0 or (want_output and not done.stdout):
+        sys.exit("bench: %r failed (%d): %s" % (cmd, done.returncode, done.stderr.decode(errors="replace")[:300]))
+
+
+def paired(cmds, runs, warmup, shell=False, ignore_failure=False):
+    """Medians of each command pooled over rounds, and each command's ratio to the first."""
+    pooled = [[] for _ in cmds]
+    ratios = [[] for _ in cmds]
+    for rnd in range(ROUNDS):
+        order = list(range(len(cmds)))
+        if rnd % 2:
+            order.reverse()
+        times = hyperfine([cmds[i] for i in order], runs, warmup, shell, ignore_failure)
+        by_cmd = {i: t for i, t in zip(order, times)}
+        for i in range(len(cmds)):
+            pooled[i] += by_cmd[i]
+            ratios[i].append(median(by_cmd[0]) / median(by_cmd[i]))
+    return [median(p) for p in pooled], [median(r) for r in ratios]
+
+
+rows = []
+
+
+def figure(section, label, zem, anchors, runs, warmup, shell=False, ignore_failure=False,
+           time_goal=None, mem_goal=None, mem=True):
+    """`anchors` is a list of (name, command); goals are (anchor index, bound, text)."""
+    if not ignore_failure:
+        for cmd in [zem] + [a[1] for a in anchors]:
+            check(cmd, shell, want_output=mem)
+    cmds = [zem] + [a[1] for a in anchors]
+    medians, ratios = paired(cmds, runs, warmup, shell, ignore_failure)
+    mems = [peak_kib(c, shell) if mem else None for c in cmds]
+    row = {"section": section, "label": label, "zem": zem, "median": medians[0], "rss": mems[0], "anchors": []}
+    for k, (name, cmd) in enumerate(anchors, 1):
+        row["anchors"].append({"name": name, "cmd": cmd, "median": medians[k], "ratio": ratios[k],
+                               "rss": mems[k], "rss_ratio": (mems[0] / mems[k]) if mem else None})
+    row["time_goal"] = time_goal
+    row["mem_goal"] = mem_goal
+    rows.append(row)
+    with open(OUT + "/results.json", "w") as f:
+        json.dump({"server": SERVER, "rows": rows}, f, indent=1)
+    print("bench: %-45s %8.1f ms  %s" % (label, medians[0] * 1000,
+          "  ".join("%s %.2fx" % (a["name"], a["ratio"]) for a in row["anchors"])), file=sys.stderr, flush=True)
+
+
+def fast_runs(n):
+    return max(2, n // 4) if QUICK else n
+
+
+curl_v = "curl --version"
+hello = HELLO
+
+# Start-up.
+for label, args, fail in [("zem --version", "--version", False), ("zem --help", "--help", False),
+                          ("completion request", "__complete group l", False),
+                          ("argument error", "unit get 1 2 3", True)]:
+    figure("Start-up", label, "%s %s" % (zem_http, args), [("libcurl hello", hello), ("curl --version", curl_v)],
+           fast_runs(60), 5, ignore_failure=fail, time_goal=(0, 1.1, "≤ 1.1× hello"),
+           mem_goal=(0, 1.3, "≤ 1.3× hello"))
+
+# One request.
+figure("One GET (plain HTTP)", "zem unit get 7", zem_http + " unit get 7",
+       [("curl -s", "curl -s %s/api/unit/7" % HTTP), ("curl -s | jq .", "curl -s %s/api/unit/7 | jq ." % HTTP)],
+       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"))
+figure("One GET (plain HTTP)", "zem user get 5 (2 KB)", zem_http + " user get 5",
+       [("curl -s", "curl -s %s/api/user/5" % HTTP), ("curl -s | jq .", "curl -s %s/api/user/5 | jq ." % HTTP)],
+       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"))
+
+# Verified HTTPS.
+if HTTPS:
+    figure("Verified HTTPS", "zem unit get 7", zem_https + " unit get 7",
+           [("curl -s --cacert bundle", "curl -s --cacert %s %s/api/unit/7" % (BUNDLE, HTTPS))],
+           fast_runs(30), 3, time_goal=(0, 0.6, "≤ 0.6× curl --cacert"))
+
+# Large lists.
+SIZES = (200, 10000) if os.environ.get("BENCH_SKIP_100K") else (200, 10000, 100000)
+for n in SIZES:
+    runs = {200: 20, 10000: 8, 100000: 3}[n]
+    if QUICK and n == 100000:
+        runs = 1
+    for kind, cmd in (("group", "group ls --page-size=%d --page-index=0" % n),
+                      ("order", "order ls --page-size=%d --page-index=0" % n)):
+        path = "api/groups" if kind == "group" else "api/order"
+        query = ("archived=exclude&" if kind == "order" else "") + "pageIndex=0&pageSize=%d" % n
+        url = "'%s/%s?%s'" % (HTTP, path, query)
+        f = "%s/%ss-%d.json" % (DATA, kind, n)
+        figure("Large lists", "zem %s (%s records)" % (cmd.split(" --")[0], format(n, ",")), zem_http + " " + cmd,
+               [("jq . file", "jq . " + f), ("python3 -m json.tool file", "python3 -m json.tool " + f)] +
+               ([] if QUICK and n == 100000 else [("curl -s | jq .", "curl -s %s | jq ." % url)]),
+               fast_runs(runs) if n < 100000 else runs, 1 if n < 100000 else 0, shell=True,
+               time_goal=[(0, 0.2, "≥ 5× jq ."), (1, 1 / 15, "≥ 15× json.tool")] if n >= 10000 else None,
+               mem_goal=(0, 0.5, "≤ 0.5× jq .") if n >= 10000 else None)
+
+# Fetch-all over 5 pages against 5 × 500 ms plus the requests themselves.
+five = " ; ".join("curl -s '%s/api/order?archived=exclude&pageIndex=%d&pageSize=200' >/dev/null" % (HTTP, i)
+                  for i in range(5))
+figure("Fetch-all", "zem order ls --page-size=all (5 pages)", zem_http + " order ls --page-size=all",
+       [("5 × curl -s of a page", five)], 3 if not QUICK else 2, 0, shell=True, mem=False,
+       time_goal=(0, None, "≤ 1.05× (5 × 500 ms + requests)"))
+
+with open(OUT + "/results.json", "w") as f:
+    json.dump({"server": SERVER, "rows": rows}, f, indent=1)
