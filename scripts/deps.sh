@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages zem needs to build, test and package. Safe to run again.
+# Installs the Debian packages zem needs to build, test and package, or the packages named as
+# arguments (the benchmark and fuzzing scripts name their own). Safe to run again.
 # dpkg-dev computes the package's dependencies, man-db renders the manual pages in the install
 # check, and the completion tests run in real bash, zsh and fish.
 set -euo pipefail
@@ -10,6 +11,9 @@ packages=(
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
   dpkg-dev man-db zsh fish
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -280,6 +280,21 @@ void downloadReport(Ctx& ctx) {
     ctx.sendBytes(file.bytes, file.type);
 }
 
+// Answers the records of `collection` that belong to the progress in the path, in `recordShape`.
+Handler progressRecords(std::string collection, const Shape& recordShape) {
+    return [collection, &recordShape](Ctx& ctx) {
+        const Json& progress = progressOr404(ctx.store, ctx.id());
+        Json out = Json::array();
+        for (const auto& stored : ctx.store.list(collection))
+            if (stored.get("progressId") == progress.get("id")) {
+                Json record = shape(stored, recordShape);
+                fillUserNames(ctx.store, record);
+                out.push(record);
+            }
+        ctx.send(out);
+    };
+}
+
 Handler feedbackDownload(const std::string& type) {
     return [type](Ctx& ctx) {
         std::int64_t id = ctx.id();
@@ -323,28 +338,8 @@ void registerProgressRoutes(Router& router) {
         ctx.noContent();
     });
     router.add("PATCH", "api/progress/{id}/reopen", reopen);
-    router.add("GET", "api/progress-history/progress/{id}", [](Ctx& ctx) {
-        const Json& progress = progressOr404(ctx.store, ctx.id());
-        Json out = Json::array();
-        for (const auto& change : ctx.store.list("progressHistory"))
-            if (change.get("progressId") == progress.get("id")) {
-                Json record = shape(change, kHistory);
-                fillUserNames(ctx.store, record);
-                out.push(record);
-            }
-        ctx.send(out);
-    });
-    router.add("GET", "api/progress/{id}/step-log-timestamp", [](Ctx& ctx) {
-        const Json& progress = progressOr404(ctx.store, ctx.id());
-        Json out = Json::array();
-        for (const auto& log : ctx.store.list("stepLogs"))
-            if (log.get("progressId") == progress.get("id")) {
-                Json record = shape(log, kStepLog);
-                fillUserNames(ctx.store, record);
-                out.push(record);
-            }
-        ctx.send(out);
-    });
+    router.add("GET", "api/progress-history/progress/{id}", progressRecords("progressHistory", kHistory));
+    router.add("GET", "api/progress/{id}/step-log-timestamp", progressRecords("stepLogs", kStepLog));
     router.add("GET", "api/progress/{id}/interaction-value", [](Ctx& ctx) {
         const Json& progress = progressOr404(ctx.store, ctx.id());
         auto updated = timeRange(ctx, "updatedAt");
