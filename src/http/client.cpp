@@ -229,6 +229,44 @@ bool hasHashedCertificateFolder() {
     return kHashed;
 }
 
+// Where server certificates are checked against. SSL_CERT_FILE names a bundle that replaces the
+// system's bundle, SSL_CERT_DIR a hashed folder (several separated by ':') that replaces the
+// system's folder, as for other tools on the system. Without them: the hashed system folder
+// alone when there is one (the bundle holds the same certificates), else libcurl's bundle.
+struct TrustStore {
+    bool setFile = false;
+    const char* file = nullptr;
+    bool setFolder = false;
+    const char* folder = nullptr;
+};
+
+const TrustStore& trustStore() {
+    static const TrustStore kStore = [] {
+        auto nonEmpty = [](const char* name) -> const char* {
+            const char* value = std::getenv(name);
+            return value != nullptr && *value != '\0' ? value : nullptr;
+        };
+        const char* file = nonEmpty("SSL_CERT_FILE");
+        const char* folder = nonEmpty("SSL_CERT_DIR");
+        const bool hashed = hasHashedCertificateFolder();
+        TrustStore store;
+        if (file != nullptr) {
+            store = {true, file, false, nullptr};
+        } else if (folder == nullptr && hashed) {
+            store = {true, nullptr, false, nullptr};
+        }
+        if (folder != nullptr) {
+            store.setFolder = true;
+            store.folder = folder;
+        } else if (hashed) {
+            store.setFolder = true;
+            store.folder = kHashedCertificateFolder;
+        }
+        return store;
+    }();
+    return kStore;
+}
+
 void applyConnectionOptions(Options& options, const Request& request, const ClientSettings& settings,
                             std::chrono::milliseconds remaining, const std::string& proxy, char* errorBuffer) {
     options.set(CURLOPT_ERRORBUFFER, errorBuffer);
@@ -247,11 +285,16 @@ void applyConnectionOptions(Options& options, const Request& request, const Clie
         options.set(CURLOPT_SSL_VERIFYHOST, 0L);
         options.set(CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
         options.set(CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
-    } else if ((schemeOf(request.url) == "https" || schemeOf(proxy) == "https") && hasHashedCertificateFolder()) {
-        options.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-        options.set(CURLOPT_CAPATH, kHashedCertificateFolder);
-        options.set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
-        options.set(CURLOPT_PROXY_CAPATH, kHashedCertificateFolder);
+    } else if (schemeOf(request.url) == "https" || schemeOf(proxy) == "https") {
+        const TrustStore& store = trustStore();
+        if (store.setFile) {
+            options.set(CURLOPT_CAINFO, store.file);
+            options.set(CURLOPT_PROXY_CAINFO, store.file);
+        }
+        if (store.setFolder) {
+            options.set(CURLOPT_CAPATH, store.folder);
+            options.set(CURLOPT_PROXY_CAPATH, store.folder);
+        }
     }
 }
 
