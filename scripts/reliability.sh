@@ -17,9 +17,15 @@ rm -f "$out"/*.json "$out"/*.txt
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target zem e2e_tests fault_client_tests unit_json >/dev/null
 
+# The end-to-end matrices: each table-driven test records the cells it checked and what it
+# counted of the invariants (token leaks, partial files).
+matrix_suites=(StatusClasses RedirectMatrix TokenHygiene HostilePaths Tls ProxyMatrix ConfigMatrix TransferMatrix)
+
 status=0
 "$build/tests/e2e/e2e_tests" --gtest_filter='Faults/*:FaultCellControl.*:MalformedReplyThroughBinary.*' \
   --gtest_output="json:$out/faults.json" >"$out/faults.txt" 2>&1 || status=1
+"$build/tests/e2e/e2e_tests" --gtest_filter="$(IFS=:; m=("${matrix_suites[@]/#/*}"); echo "${m[*]/%/.*}")" \
+  --gtest_output="json:$out/matrices.json" >"$out/matrices.txt" 2>&1 || status=1
 "$build/tests/e2e/fault_client_tests" --gtest_output="json:$out/budget.json" >"$out/budget.txt" 2>&1 || status=1
 "$build/tests/unit/unit_json" --gtest_filter='MalformedReplies.*' --gtest_output="json:$out/malformed.json" \
   >"$out/malformed.txt" 2>&1 || status=1
@@ -31,9 +37,10 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   JOBS=$jobs "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}" >"$out/fuzz.txt" 2>&1 || status=1
 fi
 
-python3 - "$out" "$root/docs/RELIABILITY.md" "${FUZZ_SECONDS:-60}" <<'PY'
+python3 - "$out" "$root/docs/RELIABILITY.md" "${FUZZ_SECONDS:-60}" "${matrix_suites[@]}" <<'PY'
 import json, os, re, sys, datetime
 out, target, fuzz_seconds = sys.argv[1], sys.argv[2], sys.argv[3]
+matrix_suites = sys.argv[4:]
 
 def cases(name):
     path = os.path.join(out, name)
@@ -103,6 +110,38 @@ for t in malformed:
         lines.append(f"- {t['name']}: {'passed' if passed(t) else 'FAILED'}")
 through = [t for t in faults if t["classname"].startswith("MalformedReplyThroughBinary")]
 lines += [f"- through the binary: {len(through)} test(s), {'passed' if all(map(passed, through)) else 'FAILED'}", ""]
+
+matrices = cases("matrices.json")
+titles = {"StatusClasses": "Status classes (each status × empty, text and 1 MB bodies; exactly one request)",
+          "RedirectMatrix": "Redirects (codes × hosts, method and body, loops)",
+          "TokenHygiene": "Token hygiene (plain and `DEBUG=true` runs; tokens with CR, LF, NUL)",
+          "HostilePaths": "Hostile path arguments",
+          "Tls": "TLS with a test CA (refused without insecure, accepted with it)",
+          "ProxyMatrix": "Proxy variables, NO_PROXY forms and a real proxy",
+          "ConfigMatrix": "Configuration files (modes, umask, corrupt files per format)",
+          "TransferMatrix": "Downloads and uploads (no partial files; byte-exact bodies)"}
+lines += ["## End-to-end matrices", "",
+          "Every cell runs the zem binary; it passes when the exit status is 0 or 1 as expected (never a signal), "
+          "stdout and stderr are exact, the requests that reached the stubs are exact, and the token is in no output.", "",
+          "| Suite | Tests | Passed | Cells | Token leaks | Partial files |", "|---|---|---|---|---|---|"]
+suite_totals = {}
+for t in matrices:
+    row = suite_totals.setdefault(t["classname"].split("/")[-1], [0, 0, 0, 0, 0])
+    row[0] += 1
+    row[1] += passed(t)
+    row[2] += int(t.get("cells", 1))
+    row[3] += int(t.get("tokenLeaks", 0))
+    row[4] += int(t.get("partialFiles", 0))
+for suite in matrix_suites:
+    if suite not in suite_totals:
+        lines.append(f"| {titles.get(suite, suite)} | 0 | 0 | – | – | – |")
+        continue
+    n, ok, cells_run, leak, part = suite_totals[suite]
+    lines.append(f"| {titles.get(suite, suite)} | {n} | {ok} | {cells_run} | {leak} | {part} |")
+all_rows = list(suite_totals.values())
+lines += ["", f"Cells: {sum(r[2] for r in all_rows)}; tests passed {sum(r[1] for r in all_rows)} of "
+          f"{sum(r[0] for r in all_rows)}; token leaks {sum(r[3] for r in all_rows)}; "
+          f"partial files {sum(r[4] for r in all_rows)}.", ""]
 
 lines += ["## Sanitizer pass (ASan + UBSan, whole test suite)", ""]
 san = os.path.join(out, "sanitize.txt")
