@@ -5,7 +5,8 @@
 # with bench/deps.sh. Serves generated replies with nginx on 127.0.0.1 (python3 when nginx is
 # missing). The HTTPS figure trusts a test CA "the way the system store is": in a private
 # mount namespace the script lays a copy of /etc/ssl/certs with the CA added (in the bundle
-# and as a hashed link) over the real one, which stays untouched.
+# and as a hashed link) over the real one, which stays untouched; where no namespace can be
+# made, zem is pointed at that copy with SSL_CERT_DIR.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,8 +28,8 @@ if [ -z "${ZEM_BENCH_INNER:-}" ]; then
   if unshare -m --propagation private true 2>/dev/null; then
     exec unshare -m --propagation private bash "$0" "$@"
   fi
-  echo "bench: no private mount namespace here; the HTTPS figure is left out" >&2
-  export ZEM_BENCH_NO_TLS=1
+  echo "bench: no private mount namespace here; the test CA is trusted through SSL_CERT_DIR" >&2
+  export ZEM_BENCH_NO_NAMESPACE=1
 fi
 
 work="$(mktemp -d /tmp/zem-bench.XXXXXX)"
@@ -59,7 +60,13 @@ if [ -z "${ZEM_BENCH_NO_TLS:-}" ]; then
     ln -s zem-bench-ca.pem "certs/$(openssl x509 -hash -noout -in ca.pem).0"
     cat ca.pem >>certs/ca-certificates.crt
   )
-  mount --bind "$work/certs" /etc/ssl/certs
+  if [ -z "${ZEM_BENCH_NO_NAMESPACE:-}" ]; then
+    mount --bind "$work/certs" /etc/ssl/certs
+    bundle=/etc/ssl/certs/ca-certificates.crt
+  else
+    export SSL_CERT_DIR="$work/certs"
+    bundle="$work/certs/ca-certificates.crt"
+  fi
   tls=1
 fi
 
@@ -117,7 +124,7 @@ export HELLO="$work/hello" DATA="$work/data" OUT="$work" SERVER_NAME="$server_na
 export HTTP_URL="http://127.0.0.1:$http_port" CONF_HTTP="$work/http.yaml"
 if [ -n "$tls" ]; then
   export HTTPS_URL="https://127.0.0.1:$https_port" CONF_HTTPS="$work/https.yaml"
-  export BUNDLE=/etc/ssl/certs/ca-certificates.crt
+  export BUNDLE="$bundle"
 fi
 cd "$work"
 python3 "$here/measure.py"
