@@ -35,6 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHashedCertificateFolder = "/etc/ssl/certs";
+constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 void initCurlOnce() {
     static const CURLcode kInit = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -240,6 +241,15 @@ struct TrustStore {
     const char* folder = nullptr;
 };
 
+bool samePath(const char* a, const char* b) {
+    char* left = realpath(a, nullptr);
+    char* right = realpath(b, nullptr);
+    const bool same = left != nullptr && right != nullptr && std::strcmp(left, right) == 0;
+    std::free(left);
+    std::free(right);
+    return same;
+}
+
 const TrustStore& trustStore() {
     static const TrustStore kStore = [] {
         auto nonEmpty = [](const char* name) -> const char* {
@@ -249,6 +259,10 @@ const TrustStore& trustStore() {
         const char* file = nonEmpty("SSL_CERT_FILE");
         const char* folder = nonEmpty("SSL_CERT_DIR");
         const bool hashed = hasHashedCertificateFolder();
+        // Many systems set both variables to the system's own bundle and folder; those hold the
+        // same certificates, so the folder alone serves them without parsing the bundle.
+        if (hashed && folder != nullptr && samePath(folder, kHashedCertificateFolder)) folder = nullptr;
+        if (hashed && folder == nullptr && file != nullptr && samePath(file, kSystemBundle)) file = nullptr;
         TrustStore store;
         if (file != nullptr) {
             store = {true, file, false, nullptr};
