@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -32,5 +33,17 @@ inline bool expectRunInvariants(const RunResult& run, const std::string& token) 
     EXPECT_TRUE(secret) << "the token was printed\nstdout: " << run.out << "\nstderr: " << run.err;
     return status && json && secret;
 }
+
+// Sets the file-creation mask of the test process, which the binary inherits, for one scope.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_saved(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_saved); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t m_saved;
+};
 
 }  // namespace zem::e2e

@@ -193,19 +193,6 @@ bool withoutPermissionOverride(const std::function<void()>& body) {
     return dropped;
 }
 
-// A file that the store creates is for its owner alone, whatever the file-creation mask
-// lets through; the mask is set for the run in the test process, which the binary inherits.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : m_saved(::umask(mask)) {}
-    ~UmaskScope() { ::umask(m_saved); }
-    UmaskScope(const UmaskScope&) = delete;
-    UmaskScope& operator=(const UmaskScope&) = delete;
-
-private:
-    mode_t m_saved;
-};
-
 void addPingReplies(StubServer& server) {
     server.add({"GET", "/api", std::nullopt, 200, "", {}, true});
     server.add({"GET", "/api/version", std::nullopt, 200, kVersionReply, {}, true});
@@ -215,6 +202,8 @@ std::string pingOutput(const std::string& server) {
     return "{\n  \"server\": \"" + server + "\",\n  \"version\": \"1.2.3\"\n} \n";
 }
 
+// A file that the store creates is for its owner alone, whatever the file-creation mask lets
+// through.
 TEST(ConfigMatrix, LoginCreatesAnOwnerOnlyFileUnderAnyMask) {
     const mode_t masks[] = {000, 022};
     int cells = 0, partial = 0;
