@@ -2,6 +2,8 @@
 // refused must leave neither a new file nor a changed one, and uploads must arrive byte for
 // byte, as a server that reads the multipart form itself sees them.
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -263,6 +265,59 @@ TEST(TransferMatrix, SoundDownloadWritesTheExactBytes) {
     EXPECT_EQ(partial, 0);
 }
 
+// Caps the size of files the binary may write (it inherits the limit), and lets a write past
+// it fail with an error instead of ending the process by a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        ::signal(SIGXFSZ, m_savedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_savedSignal = SIG_DFL;
+};
+
+// A reply that arrives whole but cannot be written to the end (the disk is full, a quota
+// strikes) leaves no partly written file behind.
+TEST(TransferMatrix, DownloadThatCannotBeWrittenLeavesNoPartialFile) {
+    int cells = 0, partial = 0;
+    for (const auto& d : downloads()) {
+        SCOPED_TRACE(d.name);
+        ++cells;
+        StubServer server;
+        server.add(Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
+        Sandbox box;
+        configure(box, server.url());
+        RunResult run;
+        {
+            FileSizeLimit limit(20);  // below every reply's size
+            run = box.run(argsFor(d, false));
+        }
+        expectRunInvariants(run, kToken);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        const std::string prefix = d.name == "download-csv" ? "Error writing file: write " : "write ";
+        EXPECT_TRUE(matches(prefix + "<*>: file too large\n", run.err)) << run.err;
+        const auto after = folderState(box.cwd());
+        if (!after.empty()) ++partial;
+        EXPECT_TRUE(after.empty()) << after.size() << " entries afterwards: " << after.begin()->first;
+    }
+    ::testing::Test::RecordProperty("cells", cells);
+    ::testing::Test::RecordProperty("partialFiles", partial);
+    EXPECT_EQ(partial, 0);
+}
+
 // ---- Uploads ---------------------------------------------------------------------------------
 
 // One part of a multipart/form-data body, as a server reads it.
@@ -435,8 +490,13 @@ struct UploadCell {
     std::string content;
 };
 
-// Runs one upload and checks what the server read; returns whether the form arrived whole.
-bool runUpload(const Upload& u, const UploadCell& cell) {
+struct UploadOutcome {
+    bool whole = false;          // the server read one part with the name and bytes sent
+    bool folderChanged = true;   // a file appeared, vanished or changed in the working folder
+};
+
+// Runs one upload and checks what the server read.
+UploadOutcome runUpload(const Upload& u, const UploadCell& cell) {
     SCOPED_TRACE(u.name + ", " + cell.label);
     StubServer server;
     server.add(Stub{.method = u.method, .path = u.path, .body = u.reply});
@@ -449,11 +509,13 @@ bool runUpload(const Upload& u, const UploadCell& cell) {
     auto run = box.run(args);
     expectRunInvariants(run, kToken);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(folderState(box.cwd()) == planted) << "the working folder changed";
+    UploadOutcome outcome;
+    outcome.folderChanged = folderState(box.cwd()) != planted;
+    EXPECT_FALSE(outcome.folderChanged) << "the working folder changed";
     const auto requests = server.requests();
     if (requests.size() != 1) {
         ADD_FAILURE() << requests.size() << " requests";
-        return false;
+        return outcome;
     }
     const auto& request = requests[0];
     EXPECT_EQ(request.method, u.method);
@@ -461,13 +523,13 @@ bool runUpload(const Upload& u, const UploadCell& cell) {
     auto parsed = parseForm(request.header("Content-Type"), request.body);
     if (auto* bad = std::get_if<std::string>(&parsed)) {
         ADD_FAILURE() << "the server cannot read the form: " << *bad;
-        return false;
+        return outcome;
     }
     const Form& form = std::get<Form>(parsed);
     EXPECT_TRUE(form.epilogue.empty() || form.epilogue == "\r\n") << form.epilogue.size() << " bytes after the end";
     if (form.parts.size() != 1) {
         ADD_FAILURE() << form.parts.size() << " parts";
-        return false;
+        return outcome;
     }
     const FormPart& part = form.parts[0];
     EXPECT_EQ(part.dispositionType, "form-data");
@@ -485,7 +547,8 @@ bool runUpload(const Upload& u, const UploadCell& cell) {
     const bool whole = part.content == cell.content;
     EXPECT_TRUE(whole) << part.content.size() << " bytes arrived, " << cell.content.size() << " sent";
     EXPECT_EQ(cell.content.find(form.boundary), std::string::npos);
-    return whole && filename == cell.typedName && rawName == cell.rawName;
+    outcome.whole = whole && filename == cell.typedName && rawName == cell.rawName;
+    return outcome;
 }
 
 // Contents at the edges, and names that hold the quoting characters, through every upload
@@ -510,21 +573,22 @@ TEST(TransferMatrix, UploadArrivesByteExact) {
         {"letters beyond ASCII",     "gr\xc3\xb6\xc3\x9f" "e.bin", "gr\xc3\xb6\xc3\x9f" "e.bin", "u"},
     };
     // clang-format on
-    int cells = 0, broken = 0;
+    int cells = 0, broken = 0, partial = 0;
     for (const auto& u : uploads()) {
-        for (const auto& c : contents) {
+        std::vector<UploadCell> table = contents;
+        table.insert(table.end(), names.begin(), names.end());
+        for (const auto& cell : table) {
             ++cells;
-            if (!runUpload(u, c)) ++broken;
-        }
-        for (const auto& n : names) {
-            ++cells;
-            if (!runUpload(u, n)) ++broken;
+            const auto outcome = runUpload(u, cell);
+            if (!outcome.whole) ++broken;
+            if (outcome.folderChanged) ++partial;
         }
     }
     ::testing::Test::RecordProperty("cells", cells);
-    ::testing::Test::RecordProperty("partialFiles", 0);
+    ::testing::Test::RecordProperty("partialFiles", partial);
     ::testing::Test::RecordProperty("brokenForms", broken);
     EXPECT_EQ(broken, 0);
+    EXPECT_EQ(partial, 0);
 }
 
 // One large file, to show that size changes nothing.
@@ -538,10 +602,11 @@ TEST(TransferMatrix, LargeUploadArrivesByteExact) {
     // A framing lookalike in the middle.
     const std::string lookalike = framingLookalike();
     std::copy(lookalike.begin(), lookalike.end(), content.begin() + static_cast<std::ptrdiff_t>(content.size() / 2));
-    const bool whole = runUpload(uploads()[0], {"50 MB", "big.bin", "big.bin", content});
+    const auto outcome = runUpload(uploads()[0], {"50 MB", "big.bin", "big.bin", content});
     ::testing::Test::RecordProperty("cells", 1);
-    ::testing::Test::RecordProperty("partialFiles", 0);
-    EXPECT_TRUE(whole);
+    ::testing::Test::RecordProperty("partialFiles", outcome.folderChanged ? 1 : 0);
+    EXPECT_TRUE(outcome.whole);
+    EXPECT_FALSE(outcome.folderChanged);
 }
 
 }  // namespace
