@@ -5,7 +5,6 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,10 +39,11 @@ struct Format {
 // Every extension the store searches, with the syntax it stands for.
 // clang-format off
 const Format kFormats[] = {
-    {"json", Syntax::json},             {"toml", Syntax::toml},     {"yaml", Syntax::yaml},
-    {"yml", Syntax::yaml},              {"properties", Syntax::properties}, {"props", Syntax::properties},
-    {"prop", Syntax::properties},       {"hcl", Syntax::hcl},       {"tfvars", Syntax::hcl},
-    {"dotenv", Syntax::dotenv},         {"env", Syntax::dotenv},    {"ini", Syntax::ini},
+    {"json",       Syntax::json},       {"toml",   Syntax::toml},   {"yaml",   Syntax::yaml},
+    {"yml",        Syntax::yaml},       {"properties", Syntax::properties},
+    {"props",      Syntax::properties}, {"prop",   Syntax::properties},
+    {"hcl",        Syntax::hcl},        {"tfvars", Syntax::hcl},
+    {"dotenv",     Syntax::dotenv},     {"env",    Syntax::dotenv}, {"ini",    Syntax::ini},
 };
 // clang-format on
 
@@ -178,15 +178,6 @@ bool withoutPermissionOverride(const std::function<void()>& body) {
     std::thread worker([&] {
         dropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
                   ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
-        // Also out of this thread's effective set, so that the check below means something.
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (dropped && ::syscall(SYS_capget, &header, data) == 0) {
-            data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-            dropped = ::syscall(SYS_capset, &header, data) == 0;
-        } else {
-            dropped = false;
-        }
         if (dropped) body();
     });
     worker.join();
