@@ -101,6 +101,7 @@ std::string faultName(Fault fault) {
         case Fault::silent: return "silent";
         case Fault::delayedAnswer: return "delayedAnswer";
         case Fault::slowRedirect: return "slowRedirect";
+        case Fault::resetMidBody: return "resetMidBody";
     }
     return "unknown";
 }
@@ -239,6 +240,10 @@ void FaultServer::answer(int fd) {
             sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
             break;
         }
+        case Fault::resetMidBody:
+            sendAll(fd, head + length + "\r\n" + m_body.substr(0, m_body.size() / 2));
+            resetClose(fd);
+            return;
         case Fault::acceptClose:
         case Fault::resetDuringUpload:
         case Fault::silent:

@@ -36,6 +36,7 @@ enum class Fault {
     silent,          // reads the request and never answers
     delayedAnswer,   // the complete, sound answer once `delay` has passed
     slowRedirect,    // after `delay`, a 302 back to the request's own target, forever
+    resetMidBody,    // the head and half the body, then a reset (RST)
 };
 
 // Returns every fault, in declaration order.
