@@ -1,6 +1,7 @@
 #include "http/transfer.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,32 +57,57 @@ std::expected<std::string, FileError> readWholeFile(const std::string& path) {
     return content;
 }
 
+// Writes the file in place (its links, owner and mode stay as they are). For a regular file the
+// space for the new content is reserved before a byte of the old content is touched, so that a
+// full disk, a quota or a size limit leaves an existing file as it was and no new one behind;
+// only a failure after that (an I/O error) can cut the file short, and then it is removed.
 std::expected<void, FileError> writeWholeFile(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    auto fail = [&](const char* operation, int error, bool keep) -> std::expected<void, FileError> {
+        ::close(fd);
+        if (regular && !keep) ::unlink(path.c_str());
+        return std::unexpected(FileError{true, fileErrorText(operation, path, error)});
+    };
+    if (regular) {
+        // A size limit on the process fails the write of the first byte past it; check it first.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && data.size() > limit.rlim_cur)
+            return fail("write", EFBIG, existed);
+    }
+    if (regular && !data.empty()) {
+        if (::fallocate(fd, 0, 0, static_cast<off_t>(data.size())) != 0) {
+            const int error = errno;
+            // A file system without reservations is written the plain way below.
+            if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
+                // A refused reservation may still have grown the file: give it its old size back.
+                if (existed && ::ftruncate(fd, before.st_size) != 0) return fail("write", error, true);
+                return fail("write", error, existed);
+            }
+        }
+    }
+    if (regular && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return fail("write", errno, false);
     std::size_t written = 0;
-    int error = 0;
-    const char* operation = "write";
     while (written < data.size()) {
         ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            break;
+            return fail("write", errno, false);
         }
         written += static_cast<std::size_t>(n);
     }
     // Only a regular file is removed again: a device or pipe given as target is no leftover,
     // and removing it would take its name away from everyone else.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        operation = "close";
+    if (::close(fd) != 0) {
+        const int error = errno;
+        if (regular) ::unlink(path.c_str());
+        return std::unexpected(FileError{true, fileErrorText("close", path, error)});
     }
-    if (error == 0) return {};
-    if (regular) ::unlink(path.c_str());
-    return std::unexpected(FileError{true, fileErrorText(operation, path, error)});
+    return {};
 }
 
 std::string randomBoundary() {

@@ -11,13 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cases.hpp"
 #include "fault_server.hpp"
@@ -89,19 +90,40 @@ struct Download {
     std::string reply;              // what a sound server sends
     std::string contentType;
     std::string defaultTarget;
-    std::string chosenTarget;       // given as --filepath; keeps its name for this content
-    std::string written;            // the bytes the file must hold afterwards
-    std::string errorPrefix;        // before the transport or status text
+    std::string chosenTarget;  // given as --filepath; keeps its name for this content
+    std::string written;       // the bytes the file must hold afterwards
+    std::string errorPrefix;   // before the transport or status text
 };
 
 const std::vector<Download>& downloads() {
     static const std::vector<Download> kDownloads = {
-        {"report-pdf", {"report-pdf", "download", "5"}, "/api/report-pdf/5/file", kPdf, "application/pdf",
-         "report_5.pdf", "kept.pdf", kPdf, ""},
-        {"image-feedback", {"image-feedback", "download", "8"}, "/api/image-feedback/8/file", kJpeg, "image/jpeg",
-         "", "shot.jpg", kJpeg, ""},
-        {"download-csv", {"progress", "download-csv", "42"}, "/api/progress/42/csv", kCsvReply, "application/json",
-         "report_42.csv", "export.csv", kCsvText, "Error running GET api/progress/42/csv: "},
+        {"report-pdf",
+         {"report-pdf", "download", "5"},
+         "/api/report-pdf/5/file",
+         kPdf,
+         "application/pdf",
+         "report_5.pdf",
+         "kept.pdf",
+         kPdf,
+         ""},
+        {"image-feedback",
+         {"image-feedback", "download", "8"},
+         "/api/image-feedback/8/file",
+         kJpeg,
+         "image/jpeg",
+         "",
+         "shot.jpg",
+         kJpeg,
+         ""},
+        {"download-csv",
+         {"progress", "download-csv", "42"},
+         "/api/progress/42/csv",
+         kCsvReply,
+         "application/json",
+         "report_42.csv",
+         "export.csv",
+         kCsvText,
+         "Error running GET api/progress/42/csv: "},
     };
     return kDownloads;
 }
@@ -198,9 +220,9 @@ TEST(TransferMatrix, RefusedDownloadLeavesNoFileAndChangesNone) {
             for (bool existing : {false, true}) {
                 SCOPED_TRACE(std::to_string(status) + ", " + d.name + (existing ? ", over an existing file" : ""));
                 // A redirect without a target is not followed; it counts as a refusal like any other.
-                Stub stub{.method = "GET", .path = d.path, .status = status, .body = "refused " + std::to_string(status)};
-                check(d, existing, stub,
-                      d.errorPrefix + statusText(status) + "\nRequest url: {url}" + d.path + "\n");
+                Stub stub{
+                    .method = "GET", .path = d.path, .status = status, .body = "refused " + std::to_string(status)};
+                check(d, existing, stub, d.errorPrefix + statusText(status) + "\nRequest url: {url}" + d.path + "\n");
             }
         }
     }
@@ -232,7 +254,8 @@ TEST(TransferMatrix, SoundDownloadWritesTheExactBytes) {
             SCOPED_TRACE(d.name + (existing ? ", over an existing file" : ""));
             ++cells;
             StubServer server;
-            server.add(Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
+            server.add(
+                Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
             Sandbox box;
             configure(box, server.url());
             plant(box, d, existing);
@@ -255,8 +278,8 @@ TEST(TransferMatrix, SoundDownloadWritesTheExactBytes) {
             ASSERT_TRUE(after.contains(target)) << after.begin()->first;
             const Entry& file = after.at(target);
             if (file.bytes != d.written) ++partial;
-            EXPECT_TRUE(file.bytes == d.written) << file.bytes.size() << " bytes written, " << d.written.size()
-                                                 << " expected";
+            EXPECT_TRUE(file.bytes == d.written)
+                << file.bytes.size() << " bytes written, " << d.written.size() << " expected";
             EXPECT_EQ(file.mode, existing ? kOldMode : 0644u);
         }
     }
@@ -289,29 +312,33 @@ private:
 };
 
 // A reply that arrives whole but cannot be written to the end (the disk is full, a quota
-// strikes) leaves no partly written file behind.
+// strikes) leaves no partly written file behind, and an existing file as it was.
 TEST(TransferMatrix, DownloadThatCannotBeWrittenLeavesNoPartialFile) {
     int cells = 0, partial = 0;
     for (const auto& d : downloads()) {
-        SCOPED_TRACE(d.name);
-        ++cells;
-        StubServer server;
-        server.add(Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
-        Sandbox box;
-        configure(box, server.url());
-        RunResult run;
-        {
-            FileSizeLimit limit(20);  // below every reply's size
-            run = box.run(argsFor(d, false));
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(d.name + (existing ? ", over an existing file" : ""));
+            ++cells;
+            StubServer server;
+            server.add(
+                Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
+            Sandbox box;
+            configure(box, server.url());
+            plant(box, d, existing);
+            RunResult run;
+            {
+                FileSizeLimit limit(20);  // below every reply's size
+                run = box.run(argsFor(d, existing));
+            }
+            expectRunInvariants(run, kToken);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            const std::string prefix = d.name == "download-csv" ? "Error writing file: write " : "write ";
+            EXPECT_TRUE(matches(prefix + "<*>: file too large\n", run.err)) << run.err;
+            const auto after = folderState(box.cwd());
+            if (after != before(d, existing)) ++partial;
+            EXPECT_TRUE(after == before(d, existing)) << after.size() << " entries afterwards";
         }
-        expectRunInvariants(run, kToken);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        const std::string prefix = d.name == "download-csv" ? "Error writing file: write " : "write ";
-        EXPECT_TRUE(matches(prefix + "<*>: file too large\n", run.err)) << run.err;
-        const auto after = folderState(box.cwd());
-        if (!after.empty()) ++partial;
-        EXPECT_TRUE(after.empty()) << after.size() << " entries afterwards: " << after.begin()->first;
     }
     ::testing::Test::RecordProperty("cells", cells);
     ::testing::Test::RecordProperty("partialFiles", partial);
@@ -400,8 +427,7 @@ std::variant<Form, std::string> parseForm(const std::string& contentType, const 
         return "content type: " + *bad;
     if (!typeParams.contains("boundary")) return std::string("no boundary");
     form.boundary = typeParams["boundary"];
-    static const std::string kBchars =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'()+_,-./:=? ";
+    static const std::string kBchars = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'()+_,-./:=? ";
     if (form.boundary.empty() || form.boundary.size() > 70 || form.boundary.back() == ' ' ||
         form.boundary.find_first_not_of(kBchars) != std::string::npos)
         return "boundary not allowed: " + form.boundary;
@@ -462,7 +488,10 @@ struct Upload {
 const std::vector<Upload>& uploads() {
     static const std::vector<Upload> kUploads = {
         {"gimage create", {"gimage", "create"}, "POST", "/api/global-image", R"({"id":1,"fileName":"x"})"},
-        {"lpdf create", {"lpdf", "create", "--instruction-id=4"}, "POST", "/api/instruction/4/local-pdf/",
+        {"lpdf create",
+         {"lpdf", "create", "--instruction-id=4"},
+         "POST",
+         "/api/instruction/4/local-pdf/",
          R"({"id":2})"},
         {"gvideo replace", {"gvideo", "replace", "6"}, "PUT", "/api/global-video/6/original", R"({"id":6})"},
         {"gpart replace-image", {"gpart", "replace-image", "--gpart-id=3"}, "PUT", "/api/global-part/3/image", ""},
@@ -491,8 +520,8 @@ struct UploadCell {
 };
 
 struct UploadOutcome {
-    bool whole = false;          // the server read one part with the name and bytes sent
-    bool folderChanged = true;   // a file appeared, vanished or changed in the working folder
+    bool whole = false;         // the server read one part with the name and bytes sent
+    bool folderChanged = true;  // a file appeared, vanished or changed in the working folder
 };
 
 // Runs one upload and checks what the server read.
