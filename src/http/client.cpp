@@ -64,6 +64,11 @@ bool validHeaderName(std::string_view name) {
     return true;
 }
 
+// A chain that keeps redirecting between hosts the rule accepts ends after this many
+// redirects, instead of hammering the server and rewriting the configured host at every hop
+// until the time-out strikes.
+constexpr std::size_t kMaxRedirects = 20;
+
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -388,6 +393,7 @@ Result<Request> Client::redirectStep(const Request& original, const Request& cur
     auto refused = [&](const std::string& reason) {
         return fail(methodOperation(current.method) + " " + quote(current.url) + ": " + reason);
     };
+    if (via.size() > kMaxRedirects) return refused("stopped after " + std::to_string(kMaxRedirects) + " redirects");
     auto target = resolveReference(current.url, location);
     if (!target) return refused(target.error().message);
     auto decision = checkRedir(*target, via);
