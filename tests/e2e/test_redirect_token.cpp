@@ -240,5 +240,154 @@ TEST(RedirectMatrix, LoopEndsAfterTwentyRedirects) {
     EXPECT_EQ(tokenLeaks, 0u);
 }
 
+
+// A token that holds CR, LF, NUL or another control character cannot travel in a header
+// without splitting it: the command stops with one fatal line before anything is sent, and the
+// token shows nowhere, also with the request log on.
+TEST(TokenHygiene, ControlCharactersInTheTokenStopBeforeSending) {
+    struct Source {
+        std::string name;
+        std::string file;      // the configuration file's name, empty: none
+        std::string content;   // its content; "{url}" stands for the server
+        std::string envToken;  // ZEM_TOKEN, empty: unset
+        std::vector<std::string> pieces;  // parts of the token that must not show
+    };
+    const std::vector<Source> sources = {
+        {"yaml CR LF", ".zem.yaml", "host: {url}\ntoken: \"tokA\\r\\nX-Injected: 1\"\n", "", {"tokA", "X-Injected"}},
+        {"yaml LF", ".zem.yaml", "host: {url}\ntoken: \"tokB\\nsecond\"\n", "", {"tokB", "second"}},
+        {"yaml CR", ".zem.yaml", "host: {url}\ntoken: \"tokC\\rsecond\"\n", "", {"tokC", "second"}},
+        {"yaml NUL", ".zem.yaml", "host: {url}\ntoken: \"tokD\\0second\"\n", "", {"tokD", "second"}},
+        {"yaml DEL", ".zem.yaml", "host: {url}\ntoken: \"tokE\\x7fsecond\"\n", "", {"tokE", "second"}},
+        {"json NUL", ".zem.json", "{\"host\": \"{url}\", \"token\": \"tokF\\u0000second\"}", "", {"tokF", "second"}},
+        {"json CR LF", ".zem.json", "{\"host\": \"{url}\", \"token\": \"tokG\\r\\nX-Injected: 1\"}", "",
+         {"tokG", "X-Injected"}},
+        {"environment LF", ".zem.yaml", "host: {url}\ntoken: fine\n", "tokH\nsecond", {"tokH", "second"}},
+        {"environment CR LF", ".zem.yaml", "host: {url}\ntoken: fine\n", "tokI\r\nX-Injected: 1",
+         {"tokI", "X-Injected"}},
+    };
+    std::size_t cells = 0, tokenLeaks = 0;
+    for (const auto& source : sources) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto& command = commands()[c];  // get, create
+            for (bool debug : {false, true}) {
+                SCOPED_TRACE(source.name + " " + command.name + (debug ? " DEBUG" : ""));
+                StubServer server;
+                Sandbox box;
+                box.writeFile(source.file, fill(source.content, server.url()));
+                auto options = withEnv("", debug);
+                if (!source.envToken.empty()) options.env["ZEM_TOKEN"] = source.envToken;
+                auto run = box.run(command.args, options);
+                ++cells;
+
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, command.prefix + "\"" + server.url() + command.path +
+                                       "\": net/http: invalid header field value for \"Authorization\"\n");
+                EXPECT_TRUE(server.requests().empty());
+                EXPECT_EQ(box.readFile(source.file), fill(source.content, server.url()));
+                for (const auto& piece : source.pieces) tokenLeaks += tokenShows(run, piece);
+            }
+        }
+    }
+    ::testing::Test::RecordProperty("cells", static_cast<int>(cells));
+    ::testing::Test::RecordProperty("tokenLeaks", static_cast<int>(tokenLeaks));
+    EXPECT_EQ(tokenLeaks, 0u);
+}
+
+// Identifiers and codes that commands write into their paths as text: each is escaped into the
+// path exactly (the stub sees the raw path), adds no query key and no header, and dot segments
+// go as typed, except in a locale code, which must stay one path segment.
+TEST(HostilePaths, ArgumentsStayInsideTheirPath) {
+    struct Arg {
+        std::string text;
+        std::string escaped;
+        bool oneSegment;  // fits into one path segment
+    };
+    const std::vector<Arg> args = {
+        {"a?b=c", "a%3Fb=c", true},
+        {"a#b", "a%23b", true},
+        {"a b", "a%20b", true},
+        {"%2F", "%252F", true},
+        {"a\r\nX-Injected: 1", "a%0D%0AX-Injected:%201", true},
+        {"\xC3\xA4", "%C3%A4", true},
+        {"..", "..", false},
+        {".", ".", false},
+        {"../x", "../x", false},
+        {"a/../../b", "a/../../b", false},
+    };
+    struct Target {
+        std::string name;
+        std::vector<std::string> args;  // "{}" stands for the argument
+        std::string method;
+        std::string path;  // "{}" stands for the escaped argument
+        int status;
+        std::string reply;
+        std::string out;
+        std::string err;                        // "{}" stands for the argument as typed, "{url}" for the server
+        std::pair<std::string, std::string> file = {};  // written on success
+        bool needsOneSegment = false;
+    };
+    const std::vector<Target> targets = {
+        {"user delete", {"user", "delete", "{}"}, "DELETE", "/api/user/{}", 204, "", "", ""},
+        {"user get", {"user", "get", "{}"}, "GET", "/api/user/{}", 404, "gone", "",
+         "Error running GET api/user/{}: Requested resource not found. Original error: gone\n"
+         "Request url: {url}/api/user/{escaped}\n"},
+        {"progress download-csv", {"progress", "download-csv", "{}", "--filepath=out.csv"}, "GET",
+         "/api/progress/{}/csv", 200, R"({"progressId":1,"csv":"a,b\n"})", "", "", {"out.csv", "a,b\n"}},
+        {"report-pdf download", {"report-pdf", "download", "{}", "--filepath=out.pdf"}, "GET",
+         "/api/report-pdf/{}/file", 200, "%PDF-1.4\n%hostile\n", "", "", {"out.pdf", "%PDF-1.4\n%hostile\n"}},
+        {"instruction add language", {"instruction", "add", "language", "--instruction-id=3", "--locale-code={}"},
+         "POST", "/api/instruction/3/lang/{}", 200, "", "", "Successfully added locale to the instruction ID 3.\n",
+         {}, true},
+    };
+    auto put = [](std::string text, const std::string& marker, const std::string& value) {
+        for (auto pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos + value.size()))
+            text.replace(pos, marker.size(), value);
+        return text;
+    };
+    std::size_t cells = 0, tokenLeaks = 0;
+    for (const auto& target : targets) {
+        for (const auto& arg : args) {
+            SCOPED_TRACE(target.name + " " + testing::PrintToString(arg.text));
+            StubServer server;
+            const bool refused = target.needsOneSegment && !arg.oneSegment;
+            const std::string path = put(target.path, "{}", arg.escaped);
+            if (!refused)
+                server.add({target.method, path, std::nullopt, target.status, target.reply,
+                            {{"Content-Type", target.name == "report-pdf download" ? "application/pdf"
+                                                                                   : "application/json"}}});
+            Sandbox box;
+            box.configure(server, kToken);
+            std::vector<std::string> argv;
+            for (const auto& a : target.args) argv.push_back(put(a, "{}", arg.text));
+            auto run = box.run(argv);
+            ++cells;
+
+            if (refused) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, "Invalid locale code: \"" + arg.text + "\"\n");  // none needs escaping
+                EXPECT_TRUE(server.requests().empty());
+            } else {
+                EXPECT_EQ(run.status, target.err.starts_with("Error") ? 1 : 0);
+                EXPECT_EQ(run.err, put(put(fill(target.err, server.url()), "{escaped}", arg.escaped), "{}", arg.text));
+                const auto requests = server.requests();
+                ASSERT_EQ(requests.size(), 1u);
+                EXPECT_EQ(requests[0].method, target.method);
+                EXPECT_EQ(requests[0].path, path);
+                EXPECT_EQ(requests[0].query, "");
+                EXPECT_FALSE(requests[0].hasHeader("X-Injected"));
+                if (!target.file.first.empty()) {
+                    EXPECT_EQ(box.readFile(target.file.first), target.file.second);
+                }
+            }
+            EXPECT_EQ(run.out, refused ? "" : target.out);
+            tokenLeaks += tokenShows(run, kToken);
+        }
+    }
+    ::testing::Test::RecordProperty("cells", static_cast<int>(cells));
+    ::testing::Test::RecordProperty("tokenLeaks", static_cast<int>(tokenLeaks));
+    EXPECT_EQ(tokenLeaks, 0u);
+}
+
 }  // namespace
 }  // namespace zem::e2e
