@@ -241,6 +241,69 @@ TEST(RedirectMatrix, LoopEndsAfterTwentyRedirects) {
 }
 
 
+// Location values a server should not send, from the assistant host (whose redirects the rule
+// accepts): the token goes to no other host, however the target is written; a target that
+// cannot be followed fails the command with one line, and the file is rewritten only when the
+// rule ran (it runs once the target is a usable address).
+TEST(RedirectMatrix, HostileLocations) {
+    const std::string first = kAssistant + "/api/unit/7";
+    const std::string firstErr = "Error running GET api/unit/7: Get \"" + first + "\": ";
+    struct Row {
+        std::string location;
+        std::string followedTo;  // the follow-up request's target; empty: none
+        bool carriesToken;       // the follow-up carries the bearer token
+        int status;
+        std::string err;  // "<*>" stands for the transport's own words
+        bool rewritten;
+    };
+    const std::vector<Row> rows = {
+        {"//evil.example/u/7", "http://evil.example/u/7", false, 0, "", true},
+        {"/api/unit/8?x=1", kAssistant + "/api/unit/8?x=1", true, 0, "", true},
+        {"http://u:pw@evil.example/u/7", "http://evil.example/u/7", false, 0, "", true},
+        {"ftp://evil.example/x", "", false, 1, "Error running GET api/unit/7: Get \"ftp://evil.example/x\": <*>\n", true},
+        {"file:///etc/passwd", "", false, 1, firstErr + "http: no Host in request URL\n", false},
+        {"http://evil.example/%zz", "", false, 1,
+         firstErr + "failed to parse Location header \"http://evil.example/%zz\": parse \"http://evil.example/%zz\": "
+                    "invalid URL escape \"%zz\"\n",
+         false},
+        {"http://evil.example/a\x01z", "", false, 1, firstErr + "malformed HTTP response header \"Location\"\n", false},
+    };
+    std::size_t cells = 0, tokenLeaks = 0, leavingAuth = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.location));
+        StubServer proxy;
+        proxy.add({"GET", first, std::nullopt, 302, "", {{"Location", row.location}}});
+        if (!row.followedTo.empty()) {
+            const auto q = row.followedTo.find('?');
+            proxy.add({"GET", row.followedTo.substr(0, q),
+                       q == std::string::npos ? std::optional<std::string>() : row.followedTo.substr(q + 1), 200,
+                       kUnitReply});
+        }
+        Sandbox box;
+        box.writeFile(".zem.yaml", configFor(kAssistant));
+        auto run = box.run({"unit", "get", "7"}, withEnv(proxy.url(), false));
+        ++cells;
+
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, row.status == 0 ? kUnitPrinted : "");
+        EXPECT_TRUE(matches(row.err, run.err)) << run.err;
+        const auto requests = proxy.requests();
+        ASSERT_EQ(requests.size(), row.followedTo.empty() ? 1u : 2u);
+        if (!row.followedTo.empty()) {
+            EXPECT_EQ(requests[1].header("Authorization") == "Bearer " + kToken, row.carriesToken);
+        }
+        for (const auto& request : requests)
+            if (!request.path.starts_with(kAssistant + "/") && request.header("Authorization").find(kToken) != std::string::npos)
+                ++leavingAuth;
+        EXPECT_EQ(box.readFile(".zem.yaml"), configFor(row.rewritten ? kRewritten : kAssistant));
+        tokenLeaks += tokenShows(run, kToken);
+    }
+    ::testing::Test::RecordProperty("cells", static_cast<int>(cells));
+    ::testing::Test::RecordProperty("tokenLeaks", static_cast<int>(tokenLeaks));
+    EXPECT_EQ(tokenLeaks, 0u);
+    EXPECT_EQ(leavingAuth, 0u);
+}
+
 // A token that holds CR, LF, NUL or another control character cannot travel in a header
 // without splitting it: the command stops with one fatal line before anything is sent, and the
 // token shows nowhere, also with the request log on.
