@@ -2,12 +2,12 @@
 // Checks every reliability cell shares: how often the token shows in what zem printed, and the
 // request log that DEBUG=true adds to standard error, split from the rest of it.
 
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness.hpp"
 

@@ -4,10 +4,10 @@
 // how a loop ends. Then tokens that cannot travel in a header, and path arguments that try to
 // break out of their path segment.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cases.hpp"
 #include "harness.hpp"
@@ -39,6 +39,7 @@ struct Command {
 };
 
 const std::vector<Command>& commands() {
+    // clang-format off
     static const std::vector<Command> kCommands = {
         {"get", {"unit", "get", "7"}, "GET", "/api/unit/7", "", "Error running GET api/unit/7: Get ", kUnitPrinted, ""},
         {"create", {"unit", "create", "--name=x"}, "POST", "/api/unit", R"({"name":"x"})", "Error creating unit: Post ",
@@ -48,6 +49,7 @@ const std::vector<Command>& commands() {
         {"groupArchive", {"group", "archive", "--group-ids=4"}, "PATCH", "/api/groups", R"({"archiveGroupIds":[4]})",
          "Error occurred while archived groups: Patch ", "", "Successfully archived groups\n"},
     };
+    // clang-format on
     return kCommands;
 }
 
@@ -82,7 +84,11 @@ TEST(RedirectMatrix, RefusedFromAHostTheRuleDoesNotMatch) {
                     StubServer target;
                     const std::string host = named ? kInstance : origin.url();
                     const std::string location = named ? "http://evil.example/steal" : target.url() + "/steal";
-                    origin.add({command.method, (named ? host : "") + command.path, std::nullopt, code, "",
+                    origin.add({command.method,
+                                (named ? host : "") + command.path,
+                                std::nullopt,
+                                code,
+                                "",
                                 {{"Location", location}}});
                     Sandbox box;
                     box.writeFile(".zem.yaml", configFor(host));
@@ -92,10 +98,12 @@ TEST(RedirectMatrix, RefusedFromAHostTheRuleDoesNotMatch) {
                     EXPECT_EQ(run.status, 1);
                     EXPECT_EQ(run.out, "");
                     auto split = splitRequestLog(run.err);
-                    EXPECT_EQ(split.rest, command.prefix + "\"" + host + command.path +
-                                              "\": bad redirect. Tokens not forwarded\n");
-                    if (debug) expectRequestLog(split.log, {{command.method, host + command.path, code}});
-                    else EXPECT_TRUE(split.log.empty());
+                    EXPECT_EQ(split.rest,
+                              command.prefix + "\"" + host + command.path + "\": bad redirect. Tokens not forwarded\n");
+                    if (debug)
+                        expectRequestLog(split.log, {{command.method, host + command.path, code}});
+                    else
+                        EXPECT_TRUE(split.log.empty());
 
                     const auto requests = origin.requests();
                     ASSERT_EQ(requests.size(), 1u);
@@ -127,7 +135,11 @@ TEST(RedirectMatrix, InstanceHostRewriteAndFollowUpRequest) {
                 const bool repeats = code == 307 || code == 308;
                 const std::string followMethod = repeats ? command.method : "GET";
                 StubServer proxy;
-                proxy.add({command.method, kAssistant + command.path, std::nullopt, code, "",
+                proxy.add({command.method,
+                           kAssistant + command.path,
+                           std::nullopt,
+                           code,
+                           "",
                            {{"Location", kInstance + command.path}}});
                 proxy.add({followMethod, kInstance + command.path, std::nullopt, 200, kUnitReply});
                 Sandbox box;
@@ -142,7 +154,8 @@ TEST(RedirectMatrix, InstanceHostRewriteAndFollowUpRequest) {
                 if (debug)
                     expectRequestLog(split.log, {{command.method, kAssistant + command.path, code},
                                                  {followMethod, kInstance + command.path, 200}});
-                else EXPECT_TRUE(split.log.empty());
+                else
+                    EXPECT_TRUE(split.log.empty());
 
                 const auto requests = proxy.requests();
                 ASSERT_EQ(requests.size(), 2u);
@@ -240,7 +253,6 @@ TEST(RedirectMatrix, LoopEndsAfterTwentyRedirects) {
     EXPECT_EQ(tokenLeaks, 0u);
 }
 
-
 // Location values a server should not send, from the assistant host (whose redirects the rule
 // accepts): the token goes to no other host, however the target is written; a target that
 // cannot be followed fails the command with one line, and the file is rewritten only when the
@@ -260,7 +272,8 @@ TEST(RedirectMatrix, HostileLocations) {
         {"//evil.example/u/7", "http://evil.example/u/7", false, 0, "", true},
         {"/api/unit/8?x=1", kAssistant + "/api/unit/8?x=1", true, 0, "", true},
         {"http://u:pw@evil.example/u/7", "http://evil.example/u/7", false, 0, "", true},
-        {"ftp://evil.example/x", "", false, 1, "Error running GET api/unit/7: Get \"ftp://evil.example/x\": <*>\n", true},
+        {"ftp://evil.example/x", "", false, 1, "Error running GET api/unit/7: Get \"ftp://evil.example/x\": <*>\n",
+         true},
         {"file:///etc/passwd", "", false, 1, firstErr + "http: no Host in request URL\n", false},
         {"http://evil.example/%zz", "", false, 1,
          firstErr + "failed to parse Location header \"http://evil.example/%zz\": parse \"http://evil.example/%zz\": "
@@ -293,7 +306,8 @@ TEST(RedirectMatrix, HostileLocations) {
             EXPECT_EQ(requests[1].header("Authorization") == "Bearer " + kToken, row.carriesToken);
         }
         for (const auto& request : requests)
-            if (!request.path.starts_with(kAssistant + "/") && request.header("Authorization").find(kToken) != std::string::npos)
+            if (!request.path.starts_with(kAssistant + "/") &&
+                request.header("Authorization").find(kToken) != std::string::npos)
                 ++leavingAuth;
         EXPECT_EQ(box.readFile(".zem.yaml"), configFor(row.rewritten ? kRewritten : kAssistant));
         tokenLeaks += tokenShows(run, kToken);
@@ -310,9 +324,9 @@ TEST(RedirectMatrix, HostileLocations) {
 TEST(TokenHygiene, ControlCharactersInTheTokenStopBeforeSending) {
     struct Source {
         std::string name;
-        std::string file;      // the configuration file's name, empty: none
-        std::string content;   // its content; "{url}" stands for the server
-        std::string envToken;  // ZEM_TOKEN, empty: unset
+        std::string file;                 // the configuration file's name, empty: none
+        std::string content;              // its content; "{url}" stands for the server
+        std::string envToken;             // ZEM_TOKEN, empty: unset
         std::vector<std::string> pieces;  // parts of the token that must not show
     };
     const std::vector<Source> sources = {
@@ -322,10 +336,16 @@ TEST(TokenHygiene, ControlCharactersInTheTokenStopBeforeSending) {
         {"yaml NUL", ".zem.yaml", "host: {url}\ntoken: \"tokD\\0second\"\n", "", {"tokD", "second"}},
         {"yaml DEL", ".zem.yaml", "host: {url}\ntoken: \"tokE\\x7fsecond\"\n", "", {"tokE", "second"}},
         {"json NUL", ".zem.json", "{\"host\": \"{url}\", \"token\": \"tokF\\u0000second\"}", "", {"tokF", "second"}},
-        {"json CR LF", ".zem.json", "{\"host\": \"{url}\", \"token\": \"tokG\\r\\nX-Injected: 1\"}", "",
+        {"json CR LF",
+         ".zem.json",
+         "{\"host\": \"{url}\", \"token\": \"tokG\\r\\nX-Injected: 1\"}",
+         "",
          {"tokG", "X-Injected"}},
         {"environment LF", ".zem.yaml", "host: {url}\ntoken: fine\n", "tokH\nsecond", {"tokH", "second"}},
-        {"environment CR LF", ".zem.yaml", "host: {url}\ntoken: fine\n", "tokI\r\nX-Injected: 1",
+        {"environment CR LF",
+         ".zem.yaml",
+         "host: {url}\ntoken: fine\n",
+         "tokI\r\nX-Injected: 1",
          {"tokI", "X-Injected"}},
     };
     std::size_t cells = 0, tokenLeaks = 0;
@@ -386,22 +406,49 @@ TEST(HostilePaths, ArgumentsStayInsideTheirPath) {
         int status;
         std::string reply;
         std::string out;
-        std::string err;                        // "{}" stands for the argument as typed, "{url}" for the server
+        std::string err;                                // "{}" stands for the argument as typed, "{url}" for the server
         std::pair<std::string, std::string> file = {};  // written on success
         bool needsOneSegment = false;
     };
     const std::vector<Target> targets = {
         {"user delete", {"user", "delete", "{}"}, "DELETE", "/api/user/{}", 204, "", "", ""},
-        {"user get", {"user", "get", "{}"}, "GET", "/api/user/{}", 404, "gone", "",
+        {"user get",
+         {"user", "get", "{}"},
+         "GET",
+         "/api/user/{}",
+         404,
+         "gone",
+         "",
          "Error running GET api/user/{}: Requested resource not found. Original error: gone\n"
          "Request url: {url}/api/user/{escaped}\n"},
-        {"progress download-csv", {"progress", "download-csv", "{}", "--filepath=out.csv"}, "GET",
-         "/api/progress/{}/csv", 200, R"({"progressId":1,"csv":"a,b\n"})", "", "", {"out.csv", "a,b\n"}},
-        {"report-pdf download", {"report-pdf", "download", "{}", "--filepath=out.pdf"}, "GET",
-         "/api/report-pdf/{}/file", 200, "%PDF-1.4\n%hostile\n", "", "", {"out.pdf", "%PDF-1.4\n%hostile\n"}},
-        {"instruction add language", {"instruction", "add", "language", "--instruction-id=3", "--locale-code={}"},
-         "POST", "/api/instruction/3/lang/{}", 200, "", "", "Successfully added locale to the instruction ID 3.\n",
-         {}, true},
+        {"progress download-csv",
+         {"progress", "download-csv", "{}", "--filepath=out.csv"},
+         "GET",
+         "/api/progress/{}/csv",
+         200,
+         R"({"progressId":1,"csv":"a,b\n"})",
+         "",
+         "",
+         {"out.csv", "a,b\n"}},
+        {"report-pdf download",
+         {"report-pdf", "download", "{}", "--filepath=out.pdf"},
+         "GET",
+         "/api/report-pdf/{}/file",
+         200,
+         "%PDF-1.4\n%hostile\n",
+         "",
+         "",
+         {"out.pdf", "%PDF-1.4\n%hostile\n"}},
+        {"instruction add language",
+         {"instruction", "add", "language", "--instruction-id=3", "--locale-code={}"},
+         "POST",
+         "/api/instruction/3/lang/{}",
+         200,
+         "",
+         "",
+         "Successfully added locale to the instruction ID 3.\n",
+         {},
+         true},
     };
     auto put = [](std::string text, const std::string& marker, const std::string& value) {
         for (auto pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos + value.size()))
@@ -416,9 +463,13 @@ TEST(HostilePaths, ArgumentsStayInsideTheirPath) {
             const bool refused = target.needsOneSegment && !arg.oneSegment;
             const std::string path = put(target.path, "{}", arg.escaped);
             if (!refused)
-                server.add({target.method, path, std::nullopt, target.status, target.reply,
-                            {{"Content-Type", target.name == "report-pdf download" ? "application/pdf"
-                                                                                   : "application/json"}}});
+                server.add({target.method,
+                            path,
+                            std::nullopt,
+                            target.status,
+                            target.reply,
+                            {{"Content-Type",
+                              target.name == "report-pdf download" ? "application/pdf" : "application/json"}}});
             Sandbox box;
             box.configure(server, kToken);
             std::vector<std::string> argv;
