@@ -101,12 +101,14 @@ StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
         if (type != headers.end()) type->second = std::move(savedType);
         answer(req, res, std::move(body));
     };
-    m_server->Get(".*", handler);
-    m_server->Post(".*", reading);
-    m_server->Put(".*", reading);
-    m_server->Patch(".*", reading);
-    m_server->Delete(".*", reading);
-    m_server->Options(".*", handler);
+    // Every path, also one whose decoded form holds a line break (which "." does not match).
+    const std::string any = R"([\s\S]*)";
+    m_server->Get(any, handler);
+    m_server->Post(any, reading);
+    m_server->Put(any, reading);
+    m_server->Patch(any, reading);
+    m_server->Delete(any, reading);
+    m_server->Options(any, handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("stub server: cannot bind to 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
