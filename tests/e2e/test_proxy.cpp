@@ -113,6 +113,8 @@ int runRow(const Row& row) {
         EXPECT_EQ(heads.size(), 1u);
         if (!heads.empty()) {
             EXPECT_TRUE(heads[0].starts_with("CONNECT " + row.host + ":" + port + " HTTP/1.1\r\n")) << heads[0];
+            // The request went through the tunnel, encrypted.
+            EXPECT_GT(world.tunnel.received().size(), heads[0].size() + 100);
         }
         seen += world.tunnel.received().find(kToken) != std::string::npos ? 1 : 0;
     } else {
@@ -203,6 +205,7 @@ TEST(ProxyMatrix, FailuresReachNoOrigin) {
         check(host, {{"HTTPS_PROXY", tunnel.url()}}, "SSL certificate problem: self-signed certificate");
         EXPECT_TRUE(origin.requests().empty());
         ASSERT_EQ(tunnel.heads().size(), 1u);
+        EXPECT_GT(tunnel.received().size(), tunnel.heads()[0].size());  // the handshake went through
         tokenLeaks += tunnel.received().find(kToken) != std::string::npos ? 1 : 0;
     }
     {

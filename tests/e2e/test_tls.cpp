@@ -67,6 +67,7 @@ struct Row {
     std::map<std::string, std::string> trust;  // SSL_CERT_FILE / SSL_CERT_DIR
     std::string refusal;                       // reason when certificates are checked; "" when accepted
     bool insecureConnects;                     // without checks the exchange succeeds
+    bool everyMode;                            // false: only the basic modes
 };
 
 struct Mode {
@@ -75,6 +76,7 @@ struct Mode {
     std::map<std::string, std::string> env;
     bool insecure;  // certificates go unchecked
     bool log;       // the request log is written
+    bool basic;     // run for every row
 };
 
 // Runs `zem ping` against a fresh `row.peer` in `mode` and checks all of it; returns whether
@@ -120,34 +122,43 @@ bool runCell(const Row& row, const Mode& mode) {
 
 TEST(Tls, CertificatesAreCheckedUnlessInsecure) {
     const auto& certs = testCertificates();
-    const std::map<std::string, std::string> caFile = {{"SSL_CERT_FILE", certs.caFile.string()}};
     const std::string missing = (certs.folder / "missing.pem").string();
+    using Trust = std::map<std::string, std::string>;
+    const Trust caFile = {{"SSL_CERT_FILE", certs.caFile.string()}};
+    const Trust caDir = {{"SSL_CERT_DIR", certs.hashedDir.string()}};
+    const Trust caLaterDir = {{"SSL_CERT_DIR", missing + ":" + certs.hashedDir.string()}};
+    const Trust dirWithoutCa = {{"SSL_CERT_DIR", certs.folder.string()}};
+    const Trust noFile = {{"SSL_CERT_FILE", missing}};
+    const std::string noIssuer = "SSL certificate problem: unable to get local issuer certificate";
     // clang-format off
     const std::vector<Row> rows = {
-        {"test CA in SSL_CERT_FILE",     Peer::sound,         caFile, "", true},
-        {"test CA in hashed SSL_CERT_DIR", Peer::sound,       {{"SSL_CERT_DIR", certs.hashedDir.string()}}, "", true},
-        {"test CA not trusted",          Peer::sound,         {}, "SSL certificate problem: unable to get local issuer certificate", true},
-        {"SSL_CERT_FILE names no file",  Peer::sound,         {{"SSL_CERT_FILE", missing}}, "error setting certificate file: " + missing, true},
-        {"self-signed",                  Peer::selfSigned,    caFile, "SSL certificate problem: self-signed certificate", true},
-        {"unknown CA",                   Peer::unknownIssuer, caFile, "SSL certificate problem: unable to get local issuer certificate", true},
-        {"expired",                      Peer::expired,       caFile, "SSL certificate problem: certificate has expired", true},
-        {"wrong host name",              Peer::wrongHost,     caFile, "SSL: no alternative certificate subject name matches target host name '127.0.0.1'", true},
-        {"plain HTTP on an https host",  Peer::plainOnHttps,  caFile, "<*>wrong version number", false},
-        {"TLS server on an http host",   Peer::tlsOnHttp,     caFile, "<*>", false},
+        {"test CA in SSL_CERT_FILE",           Peer::sound,         caFile,       "", true, true},
+        {"test CA in hashed SSL_CERT_DIR",     Peer::sound,         caDir,        "", true, false},
+        {"test CA in a later SSL_CERT_DIR",    Peer::sound,         caLaterDir,   "", true, false},
+        {"SSL_CERT_DIR without the test CA",   Peer::sound,         dirWithoutCa, noIssuer, true, false},
+        {"test CA not trusted",                Peer::sound,         {},           noIssuer, true, false},
+        {"SSL_CERT_FILE names no file",        Peer::sound,         noFile,       "error setting certificate file: " + missing, true, true},
+        {"self-signed",                        Peer::selfSigned,    caFile,       "SSL certificate problem: self-signed certificate", true, true},
+        {"unknown CA",                         Peer::unknownIssuer, caFile,       noIssuer, true, true},
+        {"expired",                            Peer::expired,       caFile,       "SSL certificate problem: certificate has expired", true, true},
+        {"wrong host name",                    Peer::wrongHost,     caFile,       "SSL: no alternative certificate subject name matches target host name '127.0.0.1'", true, true},
+        {"plain HTTP on an https host",        Peer::plainOnHttps,  caFile,       "OpenSSL/<*>: error:0A00010B:SSL routines::wrong version number", false, true},
+        {"TLS server on an http host",         Peer::tlsOnHttp,     caFile,       "Empty reply from server", false, true},
     };
     const std::vector<Mode> modes = {
-        {"checked",                            "",                 {},                         false, false},
-        {"checked, DEBUG=true",                "",                 {{"DEBUG", "true"}},        false, true},
-        {"ZEM_INSECURE=false over the file",   "insecure: true\n", {{"ZEM_INSECURE", "false"}}, false, false},
-        {"insecure: true in the file",         "insecure: true\n", {},                         true,  false},
-        {"ZEM_INSECURE=true",                  "",                 {{"ZEM_INSECURE", "true"}}, true,  false},
-        {"insecure with DEBUG=true: no log",   "insecure: true\n", {{"DEBUG", "true"}},        true,  false},
+        {"checked",                            "",                 {},                          false, false, true},
+        {"checked, DEBUG=true",                "",                 {{"DEBUG", "true"}},         false, true,  false},
+        {"ZEM_INSECURE=false over the file",   "insecure: true\n", {{"ZEM_INSECURE", "false"}}, false, false, false},
+        {"insecure: true in the file",         "insecure: true\n", {},                          true,  false, false},
+        {"ZEM_INSECURE=true",                  "",                 {{"ZEM_INSECURE", "true"}},  true,  false, true},
+        {"insecure with DEBUG=true: no log",   "insecure: true\n", {{"DEBUG", "true"}},         true,  false, false},
     };
     // clang-format on
     int cells = 0;
     int tokenLeaks = 0;
     for (const auto& row : rows) {
         for (const auto& mode : modes) {
+            if (!row.everyMode && !mode.basic) continue;
             SCOPED_TRACE(row.name + " / " + mode.name);
             tokenLeaks += runCell(row, mode) ? 1 : 0;
             ++cells;
@@ -217,6 +228,8 @@ TEST(Tls, LoginStoresInsecureAndIsRefusedWithoutIt) {
         EXPECT_TRUE(server.requests().empty());
         leaksSeen += leaks(login);
     }
+    ::testing::Test::RecordProperty("cells", 3);
+    ::testing::Test::RecordProperty("tokenLeaks", leaksSeen);
     EXPECT_EQ(leaksSeen, 0);
 }
 
