@@ -4,14 +4,12 @@
 // Made-up host names under .localhost reach the local servers: libcurl resolves every such
 // name to loopback itself, while the proxy choice treats them as any other name.
 
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "cases.hpp"
 #include "harness.hpp"
@@ -51,8 +51,8 @@ enum class Route { direct, proxyA, proxyB, tunnel };
 // One request of `zem unit ls` and the way it must travel.
 struct Row {
     std::string name;
-    std::string scheme;  // of the configured host
-    std::string host;    // host name of the configured host; the port is the origin's
+    std::string scheme;                      // of the configured host
+    std::string host;                        // host name of the configured host; the port is the origin's
     std::map<std::string, std::string> env;  // "{A}", "{B}": HTTP proxy stubs; "{T}": the CONNECT proxy;
                                              // "{port}": the origin's port; "{A-port}": A's port
     Route route;
@@ -85,9 +85,13 @@ int runRow(const Row& row) {
     StubServer& origin = world.origin(row.scheme);
     const std::string port = portOf(origin.url());
     const std::string host = row.scheme + "://" + row.host + ":" + port;
-    StubServer* proxy = row.route == Route::proxyA ? &world.proxyA : row.route == Route::proxyB ? &world.proxyB : nullptr;
-    if (proxy != nullptr) proxy->reply("GET", host + "/api/unit", 200, "[]");
-    else origin.reply("GET", "/api/unit", 200, "[]");
+    StubServer* proxy = row.route == Route::proxyA   ? &world.proxyA
+                        : row.route == Route::proxyB ? &world.proxyB
+                                                     : nullptr;
+    if (proxy != nullptr)
+        proxy->reply("GET", host + "/api/unit", 200, "[]");
+    else
+        origin.reply("GET", "/api/unit", 200, "[]");
 
     Sandbox box;
     box.writeFile(".zem.yaml", "host: " + host + "\ntoken: " + kToken + "\n");
@@ -174,7 +178,8 @@ TEST(ProxyMatrix, FailuresReachNoOrigin) {
     const auto& certs = testCertificates();
     int cells = 0;
     int tokenLeaks = 0;
-    auto check = [&](const std::string& host, const std::map<std::string, std::string>& env, const std::string& reason) {
+    auto check = [&](const std::string& host, const std::map<std::string, std::string>& env,
+                     const std::string& reason) {
         Sandbox box;
         box.writeFile(".zem.yaml", "host: " + host + "\ntoken: " + kToken + "\n");
         std::map<std::string, std::string> all = env;
@@ -340,8 +345,8 @@ TEST(ProxyMatrix, RealProxyForwardsHttpAndTunnelsHttps) {
         const std::string target = "0.0.0.0:" + portOf(origin.url());
         Sandbox box;
         box.writeFile(".zem.yaml", "host: https://" + target + "\ntoken: " + kToken + "\n");
-        auto r = box.run({"unit", "ls"},
-                         {.env = {{"HTTPS_PROXY", proxy.url()}, {"SSL_CERT_FILE", certs.caFile.string()}}});
+        auto r =
+            box.run({"unit", "ls"}, {.env = {{"HTTPS_PROXY", proxy.url()}, {"SSL_CERT_FILE", certs.caFile.string()}}});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "[]\n");
         EXPECT_EQ(r.err, "");

@@ -2,10 +2,10 @@
 // SSL_CERT_DIR name, refused before any request is sent (so the token never reaches a server
 // that was not proved), and accepted once `insecure` is set in the file or the environment.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "cases.hpp"
 #include "harness.hpp"
@@ -98,10 +98,9 @@ bool runCell(const Row& row, const Mode& mode) {
     if (connects) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, pingOutput(host));
-        const std::string want = mode.log ? fill("--> GET {url}/api\n<-- 200 {url}/api (<*>)\n"
-                                                 "--> GET {url}/api/version\n<-- 200 {url}/api/version (<*>)\n",
-                                                 host)
-                                          : "";
+        const std::string log =
+            "--> GET {url}/api\n<-- 200 {url}/api (<*>)\n--> GET {url}/api/version\n<-- 200 {url}/api/version (<*>)\n";
+        const std::string want = mode.log ? fill(log, host) : "";
         EXPECT_TRUE(matches(want, r.err)) << r.err;
         EXPECT_EQ(server->requestLines(), (std::vector<std::string>{"GET /api", "GET /api/version"}));
         for (const auto& request : server->requests())

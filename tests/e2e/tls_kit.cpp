@@ -1,12 +1,12 @@
 #include "tls_kit.hpp"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include <stdlib.h>
 
 namespace zem::e2e {
 namespace {

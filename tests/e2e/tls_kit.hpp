@@ -13,13 +13,13 @@ namespace zem::e2e {
 
 struct TestCertificates {
     std::filesystem::path folder;
-    std::filesystem::path caFile;       // the test CA, PEM: a bundle for SSL_CERT_FILE
-    std::filesystem::path hashedDir;    // the test CA alone under its subject hash: for SSL_CERT_DIR
-    ServerCertificate server;           // issued by the test CA for localhost, api.localhost, 127.0.0.1, 0.0.0.0
-    ServerCertificate selfSigned;       // the same names, signed by its own key
-    ServerCertificate unknownIssuer;    // the same names, issued by a CA nobody trusts
-    ServerCertificate expired;          // issued by the test CA, valid only in January 2020
-    ServerCertificate wrongHost;        // issued by the test CA for other.example only
+    std::filesystem::path caFile;     // the test CA, PEM: a bundle for SSL_CERT_FILE
+    std::filesystem::path hashedDir;  // the test CA alone under its subject hash: for SSL_CERT_DIR
+    ServerCertificate server;         // issued by the test CA for localhost, api.localhost, 127.0.0.1, 0.0.0.0
+    ServerCertificate selfSigned;     // the same names, signed by its own key
+    ServerCertificate unknownIssuer;  // the same names, issued by a CA nobody trusts
+    ServerCertificate expired;        // issued by the test CA, valid only in January 2020
+    ServerCertificate wrongHost;      // issued by the test CA for other.example only
 };
 
 // Returns the certificates, making them on the first call; throws when `openssl` fails.
