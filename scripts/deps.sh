@@ -2,14 +2,15 @@
 # Installs the Debian packages zem needs to build, test and package, or the packages named as
 # arguments (the benchmark and fuzzing scripts name their own). Safe to run again.
 # dpkg-dev computes the package's dependencies, man-db renders the manual pages in the install
-# check, and the completion tests run in real bash, zsh and fish.
+# check, the completion tests run in real bash, zsh and fish, openssl makes the HTTPS tests'
+# certificates and tinyproxy is the real proxy of the proxy tests.
 set -euo pipefail
 
 packages=(
   g++ cmake pkg-config make
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
-  dpkg-dev man-db zsh fish
+  dpkg-dev man-db zsh fish openssl tinyproxy
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

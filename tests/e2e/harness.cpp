@@ -51,7 +51,15 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
 
 std::string RecordedRequest::line() const { return method + " " + path + (query.empty() ? "" : "?" + query); }
 
-StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) {
+StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) { start(); }
+
+StubServer::StubServer(const ServerCertificate& tls)
+    : m_server(std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str())), m_scheme("https") {
+    if (!m_server->is_valid()) throw std::runtime_error("stub server: cannot load " + tls.certFile.string());
+    start();
+}
+
+void StubServer::start() {
     // Records the request with `body` (the bytes as sent) and answers it from the stubs.
     auto answer = [this](const httplib::Request& req, httplib::Response& res, std::string body) {
         RecordedRequest rec;
@@ -136,7 +144,7 @@ std::size_t StubServer::connections() const {
     return ports.size();
 }
 
-std::string StubServer::url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string StubServer::url() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port); }
 
 void StubServer::add(Stub stub) {
     std::lock_guard lock(m_mutex);

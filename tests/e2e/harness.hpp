@@ -43,16 +43,24 @@ struct Stub {
     bool repeat = false;  // answer every matching request, not only the first
 };
 
+// A server certificate and its private key, as PEM files.
+struct ServerCertificate {
+    std::filesystem::path certFile;
+    std::filesystem::path keyFile;
+};
+
 // Verifies itself when it goes away (unless `verify` ran already): an unmatched request or a
 // stub never used fails the test that owns it.
 class StubServer {
 public:
     StubServer();
+    // Speaks TLS with `tls`; a connection whose handshake fails records nothing.
+    explicit StubServer(const ServerCertificate& tls);
     ~StubServer();
     StubServer(const StubServer&) = delete;
     StubServer& operator=(const StubServer&) = delete;
 
-    // Returns "http://127.0.0.1:<port>".
+    // Returns "http://127.0.0.1:<port>" ("https://" for a TLS server).
     std::string url() const;
     int port() const { return m_port; }
 
@@ -74,7 +82,10 @@ private:
         Stub stub;
         int uses = 0;
     };
+    void start();
+
     std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme = "http";
     std::thread m_thread;
     int m_port = 0;
     mutable std::mutex m_mutex;
