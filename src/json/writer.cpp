@@ -1,8 +1,11 @@
 #include "json/writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "util/utf8.hpp"
@@ -59,47 +62,71 @@ void appendControlEscape(std::string& out, unsigned char c) {
     }
 }
 
+// Tells whether any of the eight bytes at `p` needs a look of its own: a control character,
+// a quote, a backslash, a byte of a multi-byte character, or with `html` one of < > &.
+// (Each test below marks a byte's top bit; a marked byte may mark the one above it too, so
+// only the answer for the whole word is exact, which is all that is asked.)
+bool wordNeedsLook(const char* p, bool html) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    std::uint64_t hit = w;                      // 0x80 and above
+    hit |= (w - kOnes * 0x20) & ~w;             // below 0x20
+    hit |= hasZero(w ^ (kOnes * '"'));
+    hit |= hasZero(w ^ (kOnes * '\\'));
+    if (html) hit |= hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '>')) | hasZero(w ^ (kOnes * '&'));
+    return (hit & kHigh) != 0;
+}
+
 }  // namespace
 
 void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
     const std::size_t size = text.size();
     const char* data = text.data();
+    const bool html = esc == EscapeHTML::yes;
     out.reserve(out.size() + size + 2);
     out += '"';
     // Bytes from `run` to `i` are written as they are, in one append when the run ends.
     std::size_t run = 0;
     std::size_t i = 0;
     while (i < size) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        const unsigned char kind = kByteClass[c];
-        if (kind == kPlain || (kind == kHTML && esc == EscapeHTML::no)) {
-            ++i;
-            continue;
-        }
-        if (kind == kMultiByte) {
-            const utf8::Rune rune = utf8::decodeAt(text, i);
-            if (rune.valid && rune.code != 0x2028 && rune.code != 0x2029) {
+        // Passes over eight plain bytes at a time, then looks at the next eight one by one.
+        while (i + 8 <= size && !wordNeedsLook(data + i, html)) i += 8;
+        const std::size_t stop = std::min(size, i + 8);
+        while (i < stop) {
+            const auto c = static_cast<unsigned char>(data[i]);
+            const unsigned char kind = kByteClass[c];
+            if (kind == kPlain || (kind == kHTML && !html)) {
+                ++i;
+                continue;
+            }
+            if (kind == kMultiByte) {
+                const utf8::Rune rune = utf8::decodeAt(text, i);
+                if (rune.valid && rune.code != 0x2028 && rune.code != 0x2029) {
+                    i += rune.width;
+                    continue;
+                }
+                out.append(data + run, i - run);
+                if (rune.valid) {
+                    appendUnicodeEscape(out, static_cast<unsigned>(rune.code));
+                } else {
+                    out.append("\\ufffd", 6);
+                }
                 i += rune.width;
+                run = i;
                 continue;
             }
             out.append(data + run, i - run);
-            if (rune.valid) {
-                appendUnicodeEscape(out, static_cast<unsigned>(rune.code));
+            if (kind == kHTML) {
+                appendUnicodeEscape(out, c);
             } else {
-                out.append("\\ufffd", 6);
+                appendControlEscape(out, c);
             }
-            i += rune.width;
+            ++i;
             run = i;
-            continue;
         }
-        out.append(data + run, i - run);
-        if (kind == kHTML) {
-            appendUnicodeEscape(out, c);
-        } else {
-            appendControlEscape(out, c);
-        }
-        ++i;
-        run = i;
     }
     out.append(data + run, size - run);
     out += '"';

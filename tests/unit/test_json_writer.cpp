@@ -45,6 +45,20 @@ TEST(JsonWriter, EscapesStrings) {
         appendString(html, c.input, EscapeHTML::yes);
         EXPECT_EQ(plain, c.plain);
         EXPECT_EQ(html, c.html);
+
+        // The same text inside longer plain text, at every offset against eight-byte words.
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{16}}) {
+                SCOPED_TRACE(std::to_string(before) + " plain bytes before, " + std::to_string(after) + " after");
+                const std::string head(before, 'a'), tail(after, 'z');
+                const auto inner = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+                std::string longPlain, longHTML;
+                appendString(longPlain, head + c.input + tail, EscapeHTML::no);
+                appendString(longHTML, head + c.input + tail, EscapeHTML::yes);
+                EXPECT_EQ(longPlain, "\"" + head + inner(c.plain) + tail + "\"");
+                EXPECT_EQ(longHTML, "\"" + head + inner(c.html) + tail + "\"");
+            }
+        }
     }
 }
 
