@@ -66,7 +66,7 @@ void appendControlEscape(std::string& out, unsigned char c) {
 // a quote, a backslash, a byte of a multi-byte character, or with `html` one of < > &.
 // (Each test below marks a byte's top bit; a marked byte may mark the one above it too, so
 // only the answer for the whole word is exact, which is all that is asked.)
-bool wordNeedsLook(const char* p, bool html) {
+[[gnu::always_inline]] inline bool wordNeedsLook(const char* p, bool html) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     std::uint64_t w;
@@ -80,13 +80,38 @@ bool wordNeedsLook(const char* p, bool html) {
     return (hit & kHigh) != 0;
 }
 
+// Tells whether every byte of `text` is written as it is (ASCII needing no escape).
+bool isPlainText(std::string_view text, bool html) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        if (wordNeedsLook(data + i, html)) return false;
+    }
+    for (; i < size; ++i) {
+        const unsigned char kind = kByteClass[static_cast<unsigned char>(data[i])];
+        if (kind != kPlain && (kind != kHTML || html)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
     const std::size_t size = text.size();
     const char* data = text.data();
     const bool html = esc == EscapeHTML::yes;
-    out.reserve(out.size() + size + 2);
+    const std::size_t at = out.size();
+    if (isPlainText(text, html)) {
+        // The common case (keys, numbers in text, plain words) in one copy.
+        out.resize(at + size + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        std::memcpy(p + 1, data, size);
+        p[size + 1] = '"';
+        return;
+    }
+    out.reserve(at + size + 2);
     out += '"';
     // Bytes from `run` to `i` are written as they are, in one append when the run ends.
     std::size_t run = 0;
