@@ -1,5 +1,6 @@
 #include "cmd/root.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,45 +34,73 @@ struct TopLevelGroup {
     const char* name;
     const char* alias;
     const char* shortHelp;
+    // Adds the leaves of this group (and of the other groups the same family fills).
+    void (*registerFamily)(cli::Command& root);
 };
 
 // The command groups directly under the root; each family adds its leaves to its group.
 // clang-format off
 constexpr TopLevelGroup kGroups[] = {
-    {"classifier",                   "class",   "Interact with classifiers"},
-    {"classifier-entry",             "class-e", "Interact with classifier entries"},
-    {"classifier-filter",            "",        "Interact with classifier filters"},
-    {"gimage",                       "",        "Interact with global images"},
-    {"gpart",                        "",        "Interact with global parts"},
-    {"gpdf",                         "",        "Interact with global pdfs"},
-    {"group",                        "",        "Interact with groups"},
-    {"gvideo",                       "",        "Interact with global videos"},
-    {"image-feedback",               "",        "The image-feedback command allows to interact with image feedbacks"},
-    {"instruction",                  "instr",   "Interact with instructions"},
-    {"interaction",                  "",        "Interact with interactions"},
-    {"interaction-tag",              "",        "Interact with interaction tags"},
-    {"interaction-value",            "",        "Interact with interaction values"},
-    {"lpdf",                         "",        "Interact with local pdfs"},
-    {"order",                        "",        "Interact with orders"},
-    {"order-instruction-assignment", "",        "Interact with order instruction assignments"},
-    {"pdf-feedback",                 "",        "Interact with PDF feedbacks"},
-    {"progress",                     "",        "Interact with progresses"},
-    {"report-pdf",                   "",        "Interact with report-pdfs"},
-    {"role",                         "",        "Interact with roles"},
-    {"row",                          "",        "The row command allows to interact with rows."},
-    {"share-link",                   "",        "Interact with internal share links"},
-    {"step",                         "",        "The step command allows to interact with steps"},
-    {"task",                         "",        "Interact with tasks"},
-    {"translation",                  "",        "Useful methods for integrating external translations"},
-    {"unit",                         "",        "The unit command allows to interact with units"},
-    {"user",                         "",        "Interact with users"},
-    {"video-feedback",               "",        "Interact with video feedbacks"},
+    {"classifier",                   "class",   "Interact with classifiers", cmd::registerClassifierCommands},
+    {"classifier-entry",             "class-e", "Interact with classifier entries", cmd::registerClassifierEntryCommands},
+    {"classifier-filter",            "",        "Interact with classifier filters", cmd::registerClassifierCommands},
+    {"gimage",                       "",        "Interact with global images", cmd::registerGMediaCommands},
+    {"gpart",                        "",        "Interact with global parts", cmd::registerGPartCommands},
+    {"gpdf",                         "",        "Interact with global pdfs", cmd::registerGMediaCommands},
+    {"group",                        "",        "Interact with groups", cmd::registerGroupCommands},
+    {"gvideo",                       "",        "Interact with global videos", cmd::registerGMediaCommands},
+    {"image-feedback",               "",        "The image-feedback command allows to interact with image feedbacks", cmd::registerFeedbackCommands},
+    {"instruction",                  "instr",   "Interact with instructions", cmd::registerInstructionCommands},
+    {"interaction",                  "",        "Interact with interactions", cmd::registerInteractionCommands},
+    {"interaction-tag",              "",        "Interact with interaction tags", cmd::registerInteractionCommands},
+    {"interaction-value",            "",        "Interact with interaction values", cmd::registerInteractionCommands},
+    {"lpdf",                         "",        "Interact with local pdfs", cmd::registerLpdfCommands},
+    {"order",                        "",        "Interact with orders", cmd::registerOrderCommands},
+    {"order-instruction-assignment", "",        "Interact with order instruction assignments", cmd::registerOrderInstructionAssignmentCommands},
+    {"pdf-feedback",                 "",        "Interact with PDF feedbacks", cmd::registerFeedbackCommands},
+    {"progress",                     "",        "Interact with progresses", cmd::registerProgressCommands},
+    {"report-pdf",                   "",        "Interact with report-pdfs", cmd::registerReportPdfCommands},
+    {"role",                         "",        "Interact with roles", cmd::registerRoleCommands},
+    {"row",                          "",        "The row command allows to interact with rows.", cmd::registerRowCommands},
+    {"share-link",                   "",        "Interact with internal share links", cmd::registerShareLinkCommands},
+    {"step",                         "",        "The step command allows to interact with steps", cmd::registerStepCommands},
+    {"task",                         "",        "Interact with tasks", cmd::registerTaskCommands},
+    {"translation",                  "",        "Useful methods for integrating external translations", cmd::registerTranslationCommands},
+    {"unit",                         "",        "The unit command allows to interact with units", cmd::registerUnitCommands},
+    {"user",                         "",        "Interact with users", cmd::registerUserCommands},
+    {"video-feedback",               "",        "Interact with video feedbacks", cmd::registerFeedbackCommands},
 };
 // clang-format on
 
-}  // namespace
+// The families of leaves a command line can reach.
+struct Reach {
+    bool all = true;
+    // Without `all`: the one family to build, or none for a line of flags only (--version,
+    // --help), which stays at the root.
+    const TopLevelGroup* group = nullptr;
+};
 
-std::unique_ptr<cli::Command> buildRootCommand() {
+// A line whose first word (after `help` or `__complete`) names a top-level group reaches
+// nothing outside that group, except a completion request whose last word is that one (it
+// may be the start of a longer name). A line of flags alone stays at the root. Any other
+// line, such as one with a flag value before the command, gets the whole tree.
+Reach reachOf(const cli::Args& args) {
+    if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with('-'); }))
+        return {false, nullptr};
+    std::size_t at = 0;
+    bool completing = false;
+    if (args[0] == "help" || args[0] == "__complete") {
+        completing = args[0] == "__complete";
+        at = 1;
+    }
+    if (at >= args.size() || (completing && at + 1 >= args.size())) return {};
+    for (const auto& g : kGroups) {
+        if (args[at] == g.name || (*g.alias && args[at] == g.alias)) return {false, &g};
+    }
+    return {};
+}
+
+std::unique_ptr<cli::Command> buildTree(Reach reach) {
     auto root = std::make_unique<cli::Command>();
     root->use = "zem";
     root->shortHelp = "Command Line Interface for Tarvello";
@@ -90,36 +119,46 @@ std::unique_ptr<cli::Command> buildRootCommand() {
 
     cmd::registerLoginCommand(*root);
     cmd::registerPingCommand(*root);
-    cmd::registerGroupCommands(*root);
-    cmd::registerUserCommands(*root);
-    cmd::registerRoleCommands(*root);
-    cmd::registerUnitCommands(*root);
-    cmd::registerInstructionCommands(*root);
-    cmd::registerStepCommands(*root);
-    cmd::registerRowCommands(*root);
-    cmd::registerInteractionCommands(*root);
-    cmd::registerLpdfCommands(*root);
-    cmd::registerShareLinkCommands(*root);
-    cmd::registerTranslationCommands(*root);
-    cmd::registerClassifierCommands(*root);
-    cmd::registerClassifierEntryCommands(*root);
-    cmd::registerGMediaCommands(*root);
-    cmd::registerGPartCommands(*root);
-    cmd::registerProgressCommands(*root);
-    cmd::registerReportPdfCommands(*root);
-    cmd::registerFeedbackCommands(*root);
-    cmd::registerOrderCommands(*root);
-    cmd::registerOrderInstructionAssignmentCommands(*root);
-    cmd::registerTaskCommands(*root);
+    if (!reach.all) {
+        if (reach.group) reach.group->registerFamily(*root);
+    } else {
+        cmd::registerGroupCommands(*root);
+        cmd::registerUserCommands(*root);
+        cmd::registerRoleCommands(*root);
+        cmd::registerUnitCommands(*root);
+        cmd::registerInstructionCommands(*root);
+        cmd::registerStepCommands(*root);
+        cmd::registerRowCommands(*root);
+        cmd::registerInteractionCommands(*root);
+        cmd::registerLpdfCommands(*root);
+        cmd::registerShareLinkCommands(*root);
+        cmd::registerTranslationCommands(*root);
+        cmd::registerClassifierCommands(*root);
+        cmd::registerClassifierEntryCommands(*root);
+        cmd::registerGMediaCommands(*root);
+        cmd::registerGPartCommands(*root);
+        cmd::registerProgressCommands(*root);
+        cmd::registerReportPdfCommands(*root);
+        cmd::registerFeedbackCommands(*root);
+        cmd::registerOrderCommands(*root);
+        cmd::registerOrderInstructionAssignmentCommands(*root);
+        cmd::registerTaskCommands(*root);
+    }
 
     cli::addFrameworkCommands(*root);
     return root;
 }
 
+}  // namespace
+
+std::unique_ptr<cli::Command> buildRootCommand() { return buildTree(Reach{}); }
+
+std::unique_ptr<cli::Command> buildRootCommand(const cli::Args& args) { return buildTree(reachOf(args)); }
+
 int Execute(int argc, char** argv) {
     try {
-        auto root = buildRootCommand();
         cli::Args args(argv + 1, argv + argc);
+        auto root = buildRootCommand(args);
         if (auto error = cli::execute(*root, args)) fatal(*error);
     } catch (const Fatal& f) {
         logLine(f.message);

@@ -432,13 +432,13 @@ Result<void> encodeValue(Writer& w, const JSONNullTime& v) {
     if (!v.Valid) {
         w.null();
     } else {
-        w.string(formatRFC3339(v.Time));
+        w.string(rfc3339Text(v.Time).view());
     }
     return {};
 }
 
 Result<void> encodeValue(Writer& w, const CustomTimeFormat& v) {
-    w.string(formatMillisUTC(v.Time));
+    w.string(millisUTCText(v.Time).view());
     return {};
 }
 

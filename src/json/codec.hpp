@@ -271,9 +271,9 @@ std::string encodeCompact(const T& v, EscapeHTML esc) {
 // Encodes `v` and lays it out with `prefix` and `indent`, without a final line break.
 template <class T>
 Result<std::string> marshalIndent(const T& v, std::string_view prefix, std::string_view indent, EscapeHTML esc) {
-    auto compact = marshalCompact(v, esc);
-    if (!compact) return compact;
-    return indentJSON(*compact, prefix, indent);
+    Writer writer(esc, prefix, indent);
+    if (auto encoded = detail::encodeValue(writer, v); !encoded) return std::unexpected(encoded.error());
+    return writer.take();
 }
 
 // Encodes `v` as the program prints its results: laid out with `prefix` and `indent`, <, >

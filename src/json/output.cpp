@@ -4,13 +4,6 @@
 
 namespace zem::json {
 
-namespace {
-
-// Indented text is written once a block of this size has gathered.
-constexpr std::size_t kBlockSize = 128 * 1024;
-
-}  // namespace
-
 std::string responseParseError(std::string_view decoderMessage, std::string_view body) {
     std::string message = "Error parsing response from server: ";
     message += decoderMessage;
@@ -21,24 +14,6 @@ std::string responseParseError(std::string_view decoderMessage, std::string_view
 
 void writeStdout(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-IndentedStdout::IndentedStdout() : m_indenter("", "  ") {
-    m_buffer.reserve(kBlockSize + 4 * IndentedStdout::kPieceSize);
-}
-
-void IndentedStdout::write(std::string_view compact) {
-    m_indenter.feed(compact, m_buffer);
-    if (m_buffer.size() >= kBlockSize) {
-        writeStdout(m_buffer);
-        m_buffer.clear();
-    }
-}
-
-void IndentedStdout::finish() {
-    m_buffer += '\n';
-    writeStdout(m_buffer);
-    m_buffer.clear();
 }
 
 namespace detail {

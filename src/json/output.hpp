@@ -21,21 +21,8 @@ std::string responseParseError(std::string_view decoderMessage, std::string_view
 // Writes `text` to standard output unchanged.
 void writeStdout(std::string_view text);
 
-// Lays out compact JSON handed over in pieces, two blanks per level, and writes it to
-// standard output in blocks; `finish` adds the final line break and writes the rest.
-class IndentedStdout {
-public:
-    // Size of the compact pieces the encoder hands over while printing.
-    static constexpr std::size_t kPieceSize = 64 * 1024;
-
-    IndentedStdout();
-    void write(std::string_view compact);
-    void finish();
-
-private:
-    Indenter m_indenter;
-    std::string m_buffer;
-};
+// Writes the text of a printed result to standard output in blocks of about this size.
+inline constexpr std::size_t kStdoutBlockSize = 128 * 1024;
 
 namespace detail {
 
@@ -102,17 +89,16 @@ Result<void> parseJSONResponse(std::string_view body, T& out) {
 }
 
 // Prints `model` on standard output, indented by two blanks, without HTML escaping; the
-// text is the one JSONMarshalIndentNoEscape gives, written while it is encoded.
+// text is the one JSONMarshalIndentNoEscape gives, laid out and written while it is encoded.
 template <class T>
 Result<void> parseModelAndPrintJSON(const T& model) {
     if (auto ok = detail::checkEncodable(model); !ok) return fail("Error generating response: " + ok.error().message);
-    IndentedStdout out;
-    Writer writer(EscapeHTML::no);
-    writer.flushTo([&out](std::string_view piece) { out.write(piece); }, IndentedStdout::kPieceSize);
+    Writer writer(EscapeHTML::no, "", "  ");
+    writer.flushTo(writeStdout, kStdoutBlockSize);
     if (auto encoded = detail::encodeValue(writer, model); !encoded)
         return fail("Error generating response: " + encoded.error().message);
-    out.write(writer.text());
-    out.finish();
+    writeStdout(writer.text());
+    writeStdout("\n");
     return {};
 }
 

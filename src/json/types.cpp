@@ -71,28 +71,18 @@ std::optional<int> digitsInRange(std::string_view text, int min, int max) {
     return value;
 }
 
-void appendPadded(std::string& out, std::int64_t value, int width) {
-    if (value < 0) {
-        out += '-';
-        value = -value;
-    }
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
-    out += digits;
-}
-
-void appendDateTime(std::string& out, const CivilTime& c) {
-    appendPadded(out, c.year, 4);
-    out += '-';
-    appendPadded(out, c.month, 2);
-    out += '-';
-    appendPadded(out, c.day, 2);
-    out += 'T';
-    appendPadded(out, c.hour, 2);
-    out += ':';
-    appendPadded(out, c.minute, 2);
-    out += ':';
-    appendPadded(out, c.second, 2);
+void appendDateTime(TimestampText& out, const CivilTime& c) {
+    out.appendPadded(c.year, 4);
+    out.append('-');
+    out.appendPadded(c.month, 2);
+    out.append('-');
+    out.appendPadded(c.day, 2);
+    out.append('T');
+    out.appendPadded(c.hour, 2);
+    out.append(':');
+    out.appendPadded(c.minute, 2);
+    out.append(':');
+    out.appendPadded(c.second, 2);
 }
 
 }  // namespace
@@ -141,35 +131,64 @@ std::optional<Timestamp> parseRFC3339(std::string_view s) {
     return t;
 }
 
-std::string formatRFC3339(const Timestamp& t) {
-    std::string out;
+void TimestampText::appendPadded(std::int64_t value, int width) {
+    // The magnitude as unsigned, so that the most negative value has one too.
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        append('-');
+        magnitude = 0 - magnitude;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int i = count; i < width; ++i) append('0');
+    while (count > 0) append(digits[--count]);
+}
+
+TimestampText rfc3339Text(const Timestamp& t) {
+    TimestampText out;
     appendDateTime(out, civilFromSeconds(t.unixSeconds + t.offsetSeconds));
     if (t.nanos != 0) {
-        std::string fraction;
-        appendPadded(fraction, t.nanos, 9);
-        while (fraction.back() == '0') fraction.pop_back();
-        out += '.';
-        out += fraction;
+        // The fraction without its trailing zeros.
+        int nanos = t.nanos;
+        int width = 9;
+        while (nanos % 10 == 0) {
+            nanos /= 10;
+            --width;
+        }
+        out.append('.');
+        out.appendPadded(nanos, width);
     }
     if (t.offsetSeconds == 0) {
-        out += 'Z';
+        out.append('Z');
     } else {
         const std::int32_t minutes = std::abs(t.offsetSeconds) / 60;
-        out += t.offsetSeconds < 0 ? '-' : '+';
-        appendPadded(out, minutes / 60, 2);
-        out += ':';
-        appendPadded(out, minutes % 60, 2);
+        out.append(t.offsetSeconds < 0 ? '-' : '+');
+        out.appendPadded(minutes / 60, 2);
+        out.append(':');
+        out.appendPadded(minutes % 60, 2);
     }
     return out;
 }
 
-std::string formatMillisUTC(const Timestamp& t) {
-    std::string out;
+TimestampText millisUTCText(const Timestamp& t) {
+    TimestampText out;
     appendDateTime(out, civilFromSeconds(t.unixSeconds));
-    out += '.';
-    appendPadded(out, t.nanos / 1000000, 3);
-    out += 'Z';
+    out.append('.');
+    out.appendPadded(t.nanos / 1000000, 3);
+    out.append('Z');
     return out;
+}
+
+std::string formatRFC3339(const Timestamp& t) {
+    return std::string(rfc3339Text(t).view());
+}
+
+std::string formatMillisUTC(const Timestamp& t) {
+    return std::string(millisUTCText(t).view());
 }
 
 }  // namespace zem::json

@@ -36,6 +36,26 @@ struct Timestamp {
 // "T" and "Z" only; every field is range-checked, the day against its month.
 std::optional<Timestamp> parseRFC3339(std::string_view text);
 
+// The text of a time stamp, formatted into a buffer of its own without allocating.
+class TimestampText {
+public:
+    std::string_view view() const { return {m_data, m_size}; }
+    void append(char c) { m_data[m_size++] = c; }
+    // Appends `value` in decimal, padded with zeros to `width` digits, after a minus sign
+    // when negative.
+    void appendPadded(std::int64_t value, int width);
+
+private:
+    // Room for the longest text: a 64-bit year, the fields and fraction, and an offset of
+    // any 32-bit number of seconds.
+    char m_data[80];
+    std::size_t m_size = 0;
+};
+
+// The texts of formatRFC3339 and formatMillisUTC, without allocating.
+TimestampText rfc3339Text(const Timestamp& t);
+TimestampText millisUTCText(const Timestamp& t);
+
 // Formats `t` in its own zone with the shortest fraction (none when zero) and "Z" for a
 // zero offset, e.g. "2018-10-04T10:35:52.984Z" or "2019-07-23T13:10:11+02:00".
 std::string formatRFC3339(const Timestamp& t);

@@ -1,7 +1,11 @@
 #include "json/writer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "util/utf8.hpp"
@@ -30,63 +34,126 @@ void appendNewline(std::string& out, std::string_view prefix, std::string_view i
     for (int i = 0; i < depth; ++i) out += indent;
 }
 
-// Tells whether an ASCII byte is written as it is.
-bool isPlainByte(unsigned char c, EscapeHTML esc) {
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-    return esc == EscapeHTML::no || (c != '<' && c != '>' && c != '&');
+// What a byte needs inside a string: 0 written as it is, 1 a short or \u00XX escape,
+// 2 an HTML character (escaped only on request), 3 the start of a multi-byte character.
+enum : unsigned char { kPlain = 0, kControl = 1, kHTML = 2, kMultiByte = 3 };
+
+constexpr auto kByteClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = kControl;
+    table['"'] = kControl;
+    table['\\'] = kControl;
+    table['<'] = kHTML;
+    table['>'] = kHTML;
+    table['&'] = kHTML;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = kMultiByte;
+    return table;
+}();
+
+// Appends the escape of the ASCII byte `c` (a control character, quote or backslash).
+void appendControlEscape(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: appendUnicodeEscape(out, c);
+    }
+}
+
+// Tells whether any of the eight bytes at `p` needs a look of its own: a control character,
+// a quote, a backslash, a byte of a multi-byte character, or with `html` one of < > &.
+// (Each test below marks a byte's top bit; a marked byte may mark the one above it too, so
+// only the answer for the whole word is exact, which is all that is asked.)
+[[gnu::always_inline]] inline bool wordNeedsLook(const char* p, bool html) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    std::uint64_t hit = w;                      // 0x80 and above
+    hit |= (w - kOnes * 0x20) & ~w;             // below 0x20
+    hit |= hasZero(w ^ (kOnes * '"'));
+    hit |= hasZero(w ^ (kOnes * '\\'));
+    if (html) hit |= hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '>')) | hasZero(w ^ (kOnes * '&'));
+    return (hit & kHigh) != 0;
+}
+
+// Tells whether every byte of `text` is written as it is (ASCII needing no escape).
+bool isPlainText(std::string_view text, bool html) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        if (wordNeedsLook(data + i, html)) return false;
+    }
+    for (; i < size; ++i) {
+        const unsigned char kind = kByteClass[static_cast<unsigned char>(data[i])];
+        if (kind != kPlain && (kind != kHTML || html)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
+    const std::size_t size = text.size();
+    const char* data = text.data();
+    const bool html = esc == EscapeHTML::yes;
+    const std::size_t at = out.size();
+    if (isPlainText(text, html)) {
+        // The common case (keys, numbers in text, plain words) in one copy.
+        out.resize(at + size + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        std::memcpy(p + 1, data, size);
+        p[size + 1] = '"';
+        return;
+    }
+    out.reserve(at + size + 2);
     out += '"';
+    // Bytes from `run` to `i` are written as they are, in one append when the run ends.
+    std::size_t run = 0;
     std::size_t i = 0;
-    while (i < text.size()) {
-        // Copies a run of bytes that need no escape at once.
-        std::size_t run = i;
-        while (run < text.size() && isPlainByte(static_cast<unsigned char>(text[run]), esc)) ++run;
-        if (run != i) {
-            out.append(text.data() + i, run - i);
-            i = run;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '<':
-                case '>':
-                case '&':
-                    if (esc == EscapeHTML::yes) {
-                        appendUnicodeEscape(out, c);
-                    } else {
-                        out += static_cast<char>(c);
-                    }
-                    break;
-                default:
-                    if (c < 0x20) {
-                        appendUnicodeEscape(out, c);
-                    } else {
-                        out += static_cast<char>(c);
-                    }
+    while (i < size) {
+        // Passes over eight plain bytes at a time, then looks at the next eight one by one.
+        while (i + 8 <= size && !wordNeedsLook(data + i, html)) i += 8;
+        const std::size_t stop = std::min(size, i + 8);
+        while (i < stop) {
+            const auto c = static_cast<unsigned char>(data[i]);
+            const unsigned char kind = kByteClass[c];
+            if (kind == kPlain || (kind == kHTML && !html)) {
+                ++i;
+                continue;
+            }
+            if (kind == kMultiByte) {
+                const utf8::Rune rune = utf8::decodeAt(text, i);
+                if (rune.valid && rune.code != 0x2028 && rune.code != 0x2029) {
+                    i += rune.width;
+                    continue;
+                }
+                out.append(data + run, i - run);
+                if (rune.valid) {
+                    appendUnicodeEscape(out, static_cast<unsigned>(rune.code));
+                } else {
+                    out.append("\\ufffd", 6);
+                }
+                i += rune.width;
+                run = i;
+                continue;
+            }
+            out.append(data + run, i - run);
+            if (kind == kHTML) {
+                appendUnicodeEscape(out, c);
+            } else {
+                appendControlEscape(out, c);
             }
             ++i;
-            continue;
+            run = i;
         }
-        const utf8::Rune rune = utf8::decodeAt(text, i);
-        if (!rune.valid) {
-            out += "\\ufffd";
-        } else if (rune.code == 0x2028 || rune.code == 0x2029) {
-            appendUnicodeEscape(out, static_cast<unsigned>(rune.code));
-        } else {
-            out.append(text.substr(i, rune.width));
-        }
-        i += rune.width;
     }
+    out.append(data + run, size - run);
     out += '"';
 }
 
@@ -227,28 +294,63 @@ bool Writer::number(double d) {
     return true;
 }
 
+Writer::Writer(EscapeHTML esc, std::string_view prefix, std::string_view indent)
+    : m_esc(esc), m_indented(true), m_prefix(prefix), m_indent(indent) {
+    m_lineStart = '\n';
+    m_lineStart += m_prefix;
+}
+
+void Writer::integer(std::int64_t i) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, i);
+    m_out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void Writer::unsignedInteger(std::uint64_t u) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, u);
+    m_out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void Writer::rawValue(std::string_view raw) {
+    if (!m_indented) {
+        appendCompactEscaped(m_out, raw);
+        return;
+    }
+    std::string compact;
+    appendCompactEscaped(compact, raw);
+    Indenter(m_prefix, m_indent, m_depth).feed(compact, m_out);
+}
+
 void Writer::key(std::string_view k) {
-    flushIfFull();
-    if (!m_first) m_out += ',';
-    m_first = false;
+    beginItem();
     appendString(m_out, k, m_esc);
-    m_out += ':';
-}
-
-void Writer::element() {
-    flushIfFull();
-    if (!m_first) m_out += ',';
-    m_first = false;
-}
-
-void Writer::open(char c) {
-    m_out += c;
-    m_first = true;
+    if (m_indented) {
+        m_out.append(": ", 2);
+    } else {
+        m_out += ':';
+    }
 }
 
 void Writer::close(char c) {
+    --m_depth;
+    // An object or list with no member stays {} or [].
+    if (m_indented && !m_first) newline();
     m_out += c;
     m_first = false;
+}
+
+void Writer::newline() {
+    const std::size_t length = 1 + m_prefix.size() + static_cast<std::size_t>(m_depth) * m_indent.size();
+    while (m_lineStart.size() < length) m_lineStart += m_indent;
+    m_out.append(m_lineStart.data(), length);
+}
+
+void Writer::flushTo(std::function<void(std::string_view)> sink, std::size_t threshold) {
+    m_sink = std::move(sink);
+    m_threshold = threshold;
+    // Room for the threshold and the item that crosses it, so the text is rarely moved.
+    m_out.reserve(threshold + threshold / 2);
 }
 
 }  // namespace zem::json

@@ -1,6 +1,6 @@
 #pragma once
-// The exact JSON writer of the program: compact text first, then an indentation pass,
-// so every output has one layout whatever produced its parts.
+// The exact JSON writer of the program: compact text for request bodies, and the indented
+// layout of printed results written in the same single pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,9 @@ std::string indentJSON(std::string_view compact, std::string_view prefix, std::s
 // white space, nor the last one end with it, or the trim of indentJSON is lost.
 class Indenter {
 public:
-    Indenter(std::string_view prefix, std::string_view indent) : m_prefix(prefix), m_indent(indent) {}
+    // `depth` is the nesting level the text starts at, for a value laid out inside another.
+    Indenter(std::string_view prefix, std::string_view indent, int depth = 0)
+        : m_prefix(prefix), m_indent(indent), m_depth(depth) {}
 
     // Appends the layout of `piece` to `out`.
     void feed(std::string_view piece, std::string& out);
@@ -54,15 +56,19 @@ private:
     bool m_needIndent = false;
 };
 
-// Builds compact JSON text; the encoders of records, maps and values write through it.
+// Builds JSON text; the encoders of records, maps and values write through it. A writer made
+// with a prefix and an indent lays the text out as it goes, exactly as indentJSON lays out
+// the compact form: each member and element on its own line, ": " after keys, empty objects
+// and lists kept as {} and [].
 class Writer {
 public:
     explicit Writer(EscapeHTML esc) : m_esc(esc) {}
+    Writer(EscapeHTML esc, std::string_view prefix, std::string_view indent);
 
-    void null() { m_out += "null"; }
-    void boolean(bool b) { m_out += b ? "true" : "false"; }
-    void integer(std::int64_t i) { m_out += std::to_string(i); }
-    void unsignedInteger(std::uint64_t u) { m_out += std::to_string(u); }
+    void null() { m_out.append("null", 4); }
+    void boolean(bool b) { b ? m_out.append("true", 4) : m_out.append("false", 5); }
+    void integer(std::int64_t i);
+    void unsignedInteger(std::uint64_t u);
     // Writes a double; returns false for NaN and infinities, which have no JSON form,
     // unless the writer was told to write those as null.
     bool number(double d);
@@ -70,8 +76,9 @@ public:
     void string(std::string_view s) { appendString(m_out, s, m_esc); }
     // Writes a string with HTML escaping whatever the writer's own setting.
     void htmlEscapedString(std::string_view s) { appendString(m_out, s, EscapeHTML::yes); }
-    // Writes a valid JSON value received from elsewhere, compacted and HTML-escaped.
-    void rawValue(std::string_view raw) { appendCompactEscaped(m_out, raw); }
+    // Writes a valid JSON value received from elsewhere, compacted and HTML-escaped (and laid
+    // out at the current depth when the writer indents).
+    void rawValue(std::string_view raw);
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -80,21 +87,30 @@ public:
     // Writes a member key; the value follows with the next call.
     void key(std::string_view k);
     // Separates list elements; call before each element.
-    void element();
+    void element() { beginItem(); }
 
     // Hands the text written so far to `sink`, and forgets it, whenever it has grown past
     // `threshold` bytes at the next key or list element: a long list is never held whole.
-    void flushTo(std::function<void(std::string_view)> sink, std::size_t threshold) {
-        m_sink = std::move(sink);
-        m_threshold = threshold;
-    }
+    void flushTo(std::function<void(std::string_view)> sink, std::size_t threshold);
 
     const std::string& text() const { return m_out; }
     std::string take() { return std::move(m_out); }
 
 private:
-    void open(char c);
+    void open(char c) {
+        m_out += c;
+        m_first = true;
+        ++m_depth;
+    }
     void close(char c);
+    void beginItem() {
+        flushIfFull();
+        if (!m_first) m_out += ',';
+        m_first = false;
+        if (m_indented) newline();
+    }
+    // Starts a new line at the current depth.
+    void newline();
     void flushIfFull() {
         if (m_sink && m_out.size() >= m_threshold) {
             m_sink(m_out);
@@ -106,6 +122,13 @@ private:
     std::string m_out;
     bool m_first = true;
     bool m_nonFiniteAsNull = false;
+    bool m_indented = false;
+    int m_depth = 0;
+    std::string m_prefix;
+    std::string m_indent;
+    // A line break, the prefix and as many indents as the deepest level so far; the start of
+    // a line at depth d is its first 1 + prefix + d * indent bytes.
+    std::string m_lineStart;
     std::function<void(std::string_view)> m_sink;
     std::size_t m_threshold = 0;
 };

@@ -45,6 +45,31 @@ TEST(JsonTime, ParsesAndPrintsRFC3339) {
     EXPECT_EQ(formatMillisUTC(Timestamp{}), "0001-01-01T00:00:00.000Z");
 }
 
+// Time stamps that code sets rather than parses may lie outside the years 0 to 9999 or carry
+// fractions and offsets no reply has; they still print every field.
+TEST(JsonTime, PrintsTimeStampsOutsideTheParsedRange) {
+    struct Case {
+        Timestamp time;
+        const char* rfc3339;
+        const char* millis;
+    };
+    constexpr std::int64_t kYearZero = Timestamp::kZeroUnixSeconds - 366 * 86400;
+    const Case cases[] = {
+        {{kYearZero, 0, 0}, "0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z"},
+        {{kYearZero - 1, 5000000, 0}, "-0001-12-31T23:59:59.005Z", "-0001-12-31T23:59:59.005Z"},
+        {{0, 120, 90}, "1970-01-01T00:01:30.00000012+00:01", "1970-01-01T00:00:00.000Z"},
+        {{0, 100000000, -36000}, "1969-12-31T14:00:00.1-10:00", "1970-01-01T00:00:00.100Z"},
+        {{253402300800, 0, 0}, "10000-01-01T00:00:00Z", "10000-01-01T00:00:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rfc3339);
+        EXPECT_EQ(formatRFC3339(c.time), c.rfc3339);
+        EXPECT_EQ(rfc3339Text(c.time).view(), c.rfc3339);
+        EXPECT_EQ(formatMillisUTC(c.time), c.millis);
+        EXPECT_EQ(millisUTCText(c.time).view(), c.millis);
+    }
+}
+
 TEST(JsonTime, RefusesAnythingButStrictRFC3339) {
     const char* cases[] = {
         "",

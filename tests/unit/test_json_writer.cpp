@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "json/writer.hpp"
 
@@ -43,6 +45,20 @@ TEST(JsonWriter, EscapesStrings) {
         appendString(html, c.input, EscapeHTML::yes);
         EXPECT_EQ(plain, c.plain);
         EXPECT_EQ(html, c.html);
+
+        // The same text inside longer plain text, at every offset against eight-byte words.
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{16}}) {
+                SCOPED_TRACE(std::to_string(before) + " plain bytes before, " + std::to_string(after) + " after");
+                const std::string head(before, 'a'), tail(after, 'z');
+                const auto inner = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+                std::string longPlain, longHTML;
+                appendString(longPlain, head + c.input + tail, EscapeHTML::no);
+                appendString(longHTML, head + c.input + tail, EscapeHTML::yes);
+                EXPECT_EQ(longPlain, "\"" + head + inner(c.plain) + tail + "\"");
+                EXPECT_EQ(longHTML, "\"" + head + inner(c.html) + tail + "\"");
+            }
+        }
     }
 }
 
@@ -157,6 +173,95 @@ TEST(JsonWriter, SeparatesMembersAndElements) {
     plain.rawValue(R"({ "x" : "<" })");
     plain.endArray();
     EXPECT_EQ(plain.text(), R"(["&","\u0026",{"x":"\u003c"}])");
+}
+
+// A writer made with a prefix and an indent must give, in its one pass, exactly the text that
+// indentJSON makes of the compact form, also when the text is handed on in pieces.
+TEST(JsonWriter, IndentedWriterMatchesTheLayoutOfTheCompactText) {
+    struct Case {
+        const char* name;
+        std::function<void(Writer&)> write;
+    };
+    const Case cases[] = {
+        {"scalar", [](Writer& w) { w.integer(-42); }},
+        {"empty object", [](Writer& w) { w.beginObject(); w.endObject(); }},
+        {"empty list", [](Writer& w) { w.beginArray(); w.endArray(); }},
+        {"nested records and lists",
+         [](Writer& w) {
+             w.beginObject();
+             w.key("a");
+             w.unsignedInteger(18446744073709551615u);
+             w.key("empty");
+             w.beginArray();
+             w.endArray();
+             w.key("list");
+             w.beginArray();
+             for (int i = 0; i < 3; ++i) {
+                 w.element();
+                 w.beginObject();
+                 w.key("s");
+                 w.string("x,y:{z}[\"]\\ <&> \xc3\xa9\xe2\x80\xa8");
+                 w.key("none");
+                 w.beginObject();
+                 w.endObject();
+                 w.key("b");
+                 w.boolean(i == 1);
+                 w.endObject();
+             }
+             w.element();
+             w.null();
+             w.element();
+             (void)w.number(-0.5e-7);
+             w.endArray();
+             w.key("last");
+             w.htmlEscapedString("<");
+             w.endObject();
+         }},
+        {"raw values at depth",
+         [](Writer& w) {
+             w.beginArray();
+             w.element();
+             w.rawValue(R"( { "k" : [ 1 , { } , [ ] , "a\"}, <b>" ] , "e" : { "f" : null } } )");
+             w.element();
+             w.beginArray();
+             w.element();
+             w.rawValue("[[1],{\"x\":[]}]");
+             w.element();
+             w.rawValue(" 7 ");
+             w.element();
+             w.rawValue("{}");
+             w.endArray();
+             w.endArray();
+         }},
+    };
+    const std::pair<const char*, const char*> layouts[] = {{"", "  "}, {">", "\t"}, {"", "    "}, {"  ", ""}};
+    for (const auto& c : cases) {
+        for (const auto& [prefix, indent] : layouts) {
+            for (EscapeHTML esc : {EscapeHTML::no, EscapeHTML::yes}) {
+                SCOPED_TRACE(std::string(c.name) + " prefix '" + prefix + "' indent '" + indent + "'");
+                Writer compact(esc);
+                c.write(compact);
+                const std::string want = indentJSON(compact.text(), prefix, indent);
+
+                Writer whole(esc, prefix, indent);
+                c.write(whole);
+                EXPECT_EQ(whole.text(), want);
+
+                // Handed on whenever more than a few bytes gathered: the pieces join up to the same text.
+                std::string joined;
+                std::vector<std::string> pieces;
+                Writer streamed(esc, prefix, indent);
+                streamed.flushTo([&](std::string_view piece) { pieces.emplace_back(piece); }, 8);
+                c.write(streamed);
+                for (const auto& piece : pieces) joined += piece;
+                joined += streamed.text();
+                EXPECT_EQ(joined, want);
+                if (want.size() > 64) {
+                    EXPECT_GT(pieces.size(), 1u);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
