@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -180,6 +181,11 @@ int Execute(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) { return Execute(argc, argv); }
+int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) then fails the write that crosses it, which ends in one
+    // error line, instead of killing the process with a core dump.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return Execute(argc, argv);
+}
 
 }  // namespace zem
