@@ -20,11 +20,7 @@
 #include "harness.hpp"
 
 namespace zem::e2e {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Sends all of `data`; false once the peer is gone.
 bool sendAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
@@ -34,6 +30,10 @@ bool sendAll(int fd, std::string_view data) {
     }
     return true;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Reads into `buffer`, waiting at most 5 s for data; false at the end of the stream.
 bool readSome(int fd, std::string& buffer) {

@@ -19,6 +19,9 @@
 
 namespace zem::e2e {
 
+// Sends all of `data` on a socket; false once the peer is gone.
+bool sendAll(int fd, std::string_view data);
+
 enum class Fault {
     acceptClose,             // closes the connection as soon as it is accepted
     closeMidHeaders,         // sends half a header block, then closes

@@ -11,20 +11,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "fault_server.hpp"
+
 namespace zem::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 int connectLocal(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
