@@ -16,6 +16,8 @@ class Document {
 public:
     // Fails with a syntax message when the input is not exactly one JSON value.
     static Result<Document> load(std::string_view input);
+    // Only replaces invalid UTF-8; the grammar is left for the reader to check as it goes.
+    static Document sanitized(std::string_view input);
 
     std::string_view text() const { return m_sanitized.empty() ? m_input : std::string_view(m_sanitized); }
 
@@ -42,6 +44,8 @@ public:
 
     // Reads a string and undoes its escapes; unpaired surrogate escapes become U+FFFD.
     Result<std::string> readString();
+    // Like readString, into `out`, whose earlier content is replaced.
+    Result<void> readStringInto(std::string& out);
     // Reads a number and returns its text as written.
     Result<std::string_view> readNumber();
     Result<bool> readBool();
@@ -71,6 +75,9 @@ private:
     std::size_t m_pos = 0;
     // Tells whether the container just opened still waits for its first member.
     bool m_atFirst = false;
+    // Containers opened by beginObject/beginArray and not yet closed; they count towards
+    // the nesting limit of the values skipped inside them.
+    std::size_t m_depth = 0;
 };
 
 }  // namespace zem::json
