@@ -16,10 +16,6 @@ namespace {
 // Nesting deeper than this is refused rather than risking the stack.
 constexpr int kMaxDepth = 10000;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -127,9 +123,7 @@ Result<Document> Document::load(std::string_view input) {
     return doc;
 }
 
-void Reader::skipSpace() {
-    while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
-}
+
 
 std::unexpected<Error> Reader::syntaxError() const {
     if (m_pos >= m_text.size()) return fail("invalid JSON: unexpected end of input");

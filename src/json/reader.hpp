@@ -68,7 +68,13 @@ private:
     Result<void> expectLiteral(std::string_view word);
     Result<void> scanString();
     Result<void> scanNumber();
-    void skipSpace();
+    // Replies are mostly compact, so the first byte is tested before the loop.
+    void skipSpace() {
+        if (m_pos >= m_text.size() || !isSpaceByte(m_text[m_pos])) return;
+        do ++m_pos;
+        while (m_pos < m_text.size() && isSpaceByte(m_text[m_pos]));
+    }
+    static bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     std::unexpected<Error> syntaxError() const;
 
     std::string_view m_text;
