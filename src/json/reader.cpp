@@ -123,8 +123,6 @@ Result<Document> Document::load(std::string_view input) {
     return doc;
 }
 
-
-
 std::unexpected<Error> Reader::syntaxError() const {
     if (m_pos >= m_text.size()) return fail("invalid JSON: unexpected end of input");
     return fail("invalid JSON: unexpected " + describeByte(m_text[m_pos]) + " at offset " + std::to_string(m_pos));

@@ -10,8 +10,8 @@
 
 namespace zem::json {
 
-// The text a decode runs over: the input with invalid UTF-8 replaced by U+FFFD, checked
-// to be one well-formed JSON value from end to end.
+// The text a decode runs over: the input with invalid UTF-8 replaced by U+FFFD (a copy is
+// made only then), and, through load, checked to be one well-formed JSON value.
 class Document {
 public:
     // Fails with a syntax message when the input is not exactly one JSON value.
