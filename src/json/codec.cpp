@@ -48,7 +48,10 @@ std::unexpected<Error> cannotDecode(Reader::Kind kind, std::string_view raw, con
 }
 
 bool isWholeNumber(std::string_view token) {
-    return token.find_first_of(".eE") == std::string_view::npos;
+    for (const char c : token) {
+        if (c == '.' || c == 'e' || c == 'E') return false;
+    }
+    return true;
 }
 
 // Reads a whole-number token within [min, max] into `out`.

@@ -6,7 +6,7 @@
 // else ignoring ASCII letter case; unknown keys are skipped; null leaves a plain field
 // unchanged, makes a list or map absent and a nullable value invalid; numbers must fit
 // the field's type exactly (no fraction or exponent for integers, no sign for unsigned).
-// The whole document is checked before any of it is decoded.
+// A syntax error anywhere in the document is reported before any error of a value.
 
 #include <cstdint>
 #include <map>
@@ -241,12 +241,21 @@ Result<void> encodeValue(Writer& w, const T& v) {
 }  // namespace detail
 
 // Decodes the JSON `text` into `out`; the error text says what did not fit and where.
+//
+// The reader checks the grammar of all it passes over, so a decode that reaches the end
+// has seen a well-formed document. When the decode stops early, the whole document is
+// checked: a syntax error anywhere in it is reported before what did not fit. `out` may
+// then hold part of the document.
 template <class T>
 Result<void> decode(std::string_view text, T& out) {
-    auto doc = Document::load(text);
-    if (!doc) return std::unexpected(doc.error());
-    Reader reader(doc->text());
-    return detail::decodeValue(reader, out, detail::Path{});
+    const Document doc = Document::sanitized(text);
+    Reader reader(doc.text());
+    auto decoded = detail::decodeValue(reader, out, detail::Path{});
+    if (decoded) decoded = reader.expectEnd();
+    if (!decoded) {
+        if (auto valid = checkValid(doc.text()); !valid) return valid;
+    }
+    return decoded;
 }
 
 // Encodes `v` as compact JSON; fails only for NaN and infinite numbers.

@@ -4,6 +4,9 @@
 
 #include <simdjson.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zem::json {
@@ -12,10 +15,6 @@ namespace {
 
 // Nesting deeper than this is refused rather than risking the stack.
 constexpr int kMaxDepth = 10000;
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -38,6 +37,46 @@ long readHex4(std::string_view text, std::size_t pos) {
         value = value * 16 + digit;
     }
     return value;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Marks (high bit of the byte) the bytes of the eight in `v` that end a plain run inside a
+// string: '"', '\\', a control character and, with `nonASCII`, every byte from 0x80 on.
+// Bytes above a marked one may be marked wrongly; the lowest mark is always exact.
+template <bool nonASCII>
+std::uint64_t stopBytes(std::uint64_t v) {
+    const std::uint64_t quote = v ^ (kEachByte * '"');
+    const std::uint64_t backslash = v ^ (kEachByte * '\\');
+    std::uint64_t marks = ((quote - kEachByte) & ~quote) | ((backslash - kEachByte) & ~backslash) |
+                          ((v - kEachByte * 0x20) & ~v);
+    if constexpr (nonASCII) marks |= v;
+    return marks & kHighBits;
+}
+
+template <bool nonASCII>
+bool isStopByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '"' || c == '\\' || u < 0x20 || (nonASCII && u >= 0x80);
+}
+
+// Returns the position of the first byte from `pos` on that ends a plain run (see
+// stopBytes), or the size of `text`. Eight bytes are looked at at once.
+template <bool nonASCII>
+std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    while (pos + 8 <= size) {
+        std::uint64_t v;
+        std::memcpy(&v, data + pos, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        const std::uint64_t marks = stopBytes<nonASCII>(v);
+        if (marks != 0) return pos + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        pos += 8;
+    }
+    while (pos < size && !isStopByte<nonASCII>(data[pos])) ++pos;
+    return pos;
 }
 
 std::string describeByte(char c) {
@@ -71,25 +110,17 @@ Result<void> checkValid(std::string_view text) {
     return reader.expectEnd();
 }
 
-Result<Document> Document::load(std::string_view input) {
+Document Document::sanitized(std::string_view input) {
     Document doc;
     doc.m_input = input;
     if (!simdjson::validate_utf8(input.data(), input.size())) doc.m_sanitized = sanitizeUTF8(input);
-    const std::string_view text = doc.text();
-
-    // The SIMD parser clears almost every document quickly. It is stricter than the JSON
-    // grammar in a few places (integers past 64 bits, numbers beyond the double range,
-    // unpaired surrogate escapes, deep nesting), so its refusal is only a hint: the
-    // grammar check then decides and words the message.
-    static thread_local simdjson::dom::parser parser;
-    const simdjson::padded_string padded(text);
-    if (parser.parse(padded).error() == simdjson::SUCCESS) return doc;
-    if (auto valid = checkValid(text); !valid) return std::unexpected(valid.error());
     return doc;
 }
 
-void Reader::skipSpace() {
-    while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
+Result<Document> Document::load(std::string_view input) {
+    Document doc = sanitized(input);
+    if (auto valid = checkValid(doc.text()); !valid) return std::unexpected(valid.error());
+    return doc;
 }
 
 std::unexpected<Error> Reader::syntaxError() const {
@@ -130,33 +161,32 @@ Result<void> Reader::expectLiteral(std::string_view word) {
 Result<void> Reader::scanString() {
     if (m_pos >= m_text.size() || m_text[m_pos] != '"') return syntaxError();
     ++m_pos;
-    while (m_pos < m_text.size()) {
+    while (true) {
+        m_pos = plainRunEnd<false>(m_text, m_pos);
+        if (m_pos >= m_text.size()) return syntaxError();
         const char c = m_text[m_pos];
         if (c == '"') {
             ++m_pos;
             return {};
         }
-        if (static_cast<unsigned char>(c) < 0x20) return syntaxError();
-        if (c == '\\') {
-            ++m_pos;
-            if (m_pos >= m_text.size()) return syntaxError();
-            const char e = m_text[m_pos];
-            if (e == 'u') {
-                if (readHex4(m_text, m_pos + 1) < 0) {
-                    ++m_pos;
-                    while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
-                    return syntaxError();
-                }
-                m_pos += 5;
-                continue;
-            }
-            if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
+        if (c != '\\') return syntaxError();  // a control character
+        ++m_pos;
+        if (m_pos >= m_text.size()) return syntaxError();
+        const char e = m_text[m_pos];
+        if (e == 'u') {
+            if (readHex4(m_text, m_pos + 1) < 0) {
+                ++m_pos;
+                while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
                 return syntaxError();
             }
+            m_pos += 5;
+            continue;
+        }
+        if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
+            return syntaxError();
         }
         ++m_pos;
     }
-    return syntaxError();
 }
 
 Result<void> Reader::scanNumber() {
@@ -184,60 +214,81 @@ Result<void> Reader::scanNumber() {
 }
 
 Result<std::string> Reader::readString() {
-    skipSpace();
-    const std::size_t start = m_pos;
-    if (auto scanned = scanString(); !scanned) return std::unexpected(scanned.error());
-    const std::string_view body = m_text.substr(start + 1, m_pos - start - 2);
     std::string out;
-    out.reserve(body.size());
-    std::size_t i = 0;
-    while (i < body.size()) {
-        const char c = body[i];
-        if (c != '\\') {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                out += c;
-                ++i;
-                continue;
-            }
-            const utf8::Rune rune = utf8::decodeAt(body, i);
+    if (auto read = readStringInto(out); !read) return std::unexpected(read.error());
+    return out;
+}
+
+Result<void> Reader::readStringInto(std::string& out) {
+    // Checks the string as scanString does, with the same first error, while copying runs
+    // without escapes whole.
+    out.clear();
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text[m_pos] != '"') return syntaxError();
+    ++m_pos;
+    while (true) {
+        const std::size_t run = m_pos;
+        m_pos = plainRunEnd<true>(m_text, m_pos);
+        out.append(m_text.data() + run, m_pos - run);
+        if (m_pos >= m_text.size()) return syntaxError();
+        const char c = m_text[m_pos];
+        if (c == '"') {
+            ++m_pos;
+            return {};
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const utf8::Rune rune = utf8::decodeAt(m_text, m_pos);
             if (rune.valid) {
-                out.append(body.substr(i, rune.width));
+                out.append(m_text.substr(m_pos, rune.width));
             } else {
                 utf8::append(out, utf8::kReplacement);
             }
-            i += rune.width;
+            m_pos += rune.width;
             continue;
         }
-        const char e = body[i + 1];
-        i += 2;
+        if (c != '\\') return syntaxError();  // a control character
+        ++m_pos;
+        if (m_pos >= m_text.size()) return syntaxError();
+        const char e = m_text[m_pos];
         switch (e) {
             case 'b': out += '\b'; break;
             case 'f': out += '\f'; break;
             case 'n': out += '\n'; break;
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
+            case '"':
+            case '\\':
+            case '/': out += e; break;
             case 'u': {
-                char32_t code = static_cast<char32_t>(readHex4(body, i));
-                i += 4;
+                const long hex = readHex4(m_text, m_pos + 1);
+                if (hex < 0) {
+                    ++m_pos;
+                    while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
+                    return syntaxError();
+                }
+                m_pos += 5;
+                char32_t code = static_cast<char32_t>(hex);
                 if (code >= 0xD800 && code <= 0xDFFF) {
-                    // Only a high surrogate followed by an escaped low one forms a character.
-                    const long low = (code <= 0xDBFF && i + 1 < body.size() && body[i] == '\\' && body[i + 1] == 'u')
-                                         ? readHex4(body, i + 2)
+                    // Only a high surrogate followed by an escaped low one forms a character;
+                    // anything else after it is read on its own in the next round.
+                    const long low = (code <= 0xDBFF && m_pos + 1 < m_text.size() && m_text[m_pos] == '\\' &&
+                                      m_text[m_pos + 1] == 'u')
+                                         ? readHex4(m_text, m_pos + 2)
                                          : -1;
                     if (low >= 0xDC00 && low <= 0xDFFF) {
                         code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-                        i += 6;
+                        m_pos += 6;
                     } else {
                         code = utf8::kReplacement;
                     }
                 }
                 utf8::append(out, code);
-                break;
+                continue;
             }
-            default: out += e;  // '"', '\\' and '/'
+            default: return syntaxError();
         }
+        ++m_pos;
     }
-    return out;
 }
 
 Result<std::string_view> Reader::readNumber() {
@@ -285,7 +336,7 @@ Result<void> Reader::skipValueAt() {
         // A value starts here.
         const Kind kind = peek();
         if (kind == Kind::object || kind == Kind::array) {
-            if (open.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            if (m_depth + open.size() >= static_cast<std::size_t>(kMaxDepth)) {
                 return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             }
             const char close = kind == Kind::object ? '}' : ']';
@@ -336,6 +387,7 @@ Result<void> Reader::beginObject() {
     skipSpace();
     if (m_pos >= m_text.size() || m_text[m_pos] != '{') return syntaxError();
     ++m_pos;
+    ++m_depth;
     m_atFirst = true;
     return {};
 }
@@ -344,6 +396,7 @@ Result<bool> Reader::nextMember(std::string& key) {
     skipSpace();
     if (m_pos < m_text.size() && m_text[m_pos] == '}') {
         ++m_pos;
+        --m_depth;
         m_atFirst = false;
         return false;
     }
@@ -352,9 +405,7 @@ Result<bool> Reader::nextMember(std::string& key) {
         ++m_pos;
     }
     m_atFirst = false;
-    auto text = readString();
-    if (!text) return std::unexpected(text.error());
-    key = std::move(*text);
+    if (auto read = readStringInto(key); !read) return std::unexpected(read.error());
     skipSpace();
     if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
     ++m_pos;
@@ -365,6 +416,7 @@ Result<void> Reader::beginArray() {
     skipSpace();
     if (m_pos >= m_text.size() || m_text[m_pos] != '[') return syntaxError();
     ++m_pos;
+    ++m_depth;
     m_atFirst = true;
     return {};
 }
@@ -373,6 +425,7 @@ Result<bool> Reader::nextElement() {
     skipSpace();
     if (m_pos < m_text.size() && m_text[m_pos] == ']') {
         ++m_pos;
+        --m_depth;
         m_atFirst = false;
         return false;
     }

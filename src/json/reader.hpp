@@ -10,12 +10,14 @@
 
 namespace zem::json {
 
-// The text a decode runs over: the input with invalid UTF-8 replaced by U+FFFD, checked
-// to be one well-formed JSON value from end to end.
+// The text a decode runs over: the input with invalid UTF-8 replaced by U+FFFD (a copy is
+// made only then), and, through load, checked to be one well-formed JSON value.
 class Document {
 public:
     // Fails with a syntax message when the input is not exactly one JSON value.
     static Result<Document> load(std::string_view input);
+    // Only replaces invalid UTF-8; the grammar is left for the reader to check as it goes.
+    static Document sanitized(std::string_view input);
 
     std::string_view text() const { return m_sanitized.empty() ? m_input : std::string_view(m_sanitized); }
 
@@ -42,6 +44,8 @@ public:
 
     // Reads a string and undoes its escapes; unpaired surrogate escapes become U+FFFD.
     Result<std::string> readString();
+    // Like readString, into `out`, whose earlier content is replaced.
+    Result<void> readStringInto(std::string& out);
     // Reads a number and returns its text as written.
     Result<std::string_view> readNumber();
     Result<bool> readBool();
@@ -64,13 +68,22 @@ private:
     Result<void> expectLiteral(std::string_view word);
     Result<void> scanString();
     Result<void> scanNumber();
-    void skipSpace();
+    // Replies are mostly compact, so the first byte is tested before the loop.
+    void skipSpace() {
+        if (m_pos >= m_text.size() || !isSpaceByte(m_text[m_pos])) return;
+        do ++m_pos;
+        while (m_pos < m_text.size() && isSpaceByte(m_text[m_pos]));
+    }
+    static bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     std::unexpected<Error> syntaxError() const;
 
     std::string_view m_text;
     std::size_t m_pos = 0;
     // Tells whether the container just opened still waits for its first member.
     bool m_atFirst = false;
+    // Containers opened by beginObject/beginArray and not yet closed; they count towards
+    // the nesting limit of the values skipped inside them.
+    std::size_t m_depth = 0;
 };
 
 }  // namespace zem::json

@@ -144,6 +144,111 @@ TEST(JsonDecode, AcceptsWhatTheGrammarAllowsBeyondTheFastParser) {
     EXPECT_EQ(refused.error().message, "invalid JSON: nesting deeper than 10000 levels");
 }
 
+TEST(JsonDecode, CountsNestingFromTheRootAlsoUnderSkippedKeys) {
+    // The page, its list and the record open three levels before the unknown key's value.
+    const auto page = [](int levels) {
+        return R"({"items":[{"id":1,"deep":)" + std::string(levels, '[') + std::string(levels, ']') + "}]}";
+    };
+    paginatedGroup accepted;
+    ASSERT_TRUE(decode(page(9997), accepted).has_value());
+    ASSERT_EQ(accepted.Items->size(), 1u);
+    EXPECT_EQ((*accepted.Items)[0].ID, 1);
+    paginatedGroup refused;
+    const auto tooDeep = decode(page(9998), refused);
+    ASSERT_FALSE(tooDeep.has_value());
+    EXPECT_EQ(tooDeep.error().message, "invalid JSON: nesting deeper than 10000 levels");
+}
+
+TEST(JsonDecode, ReportsSyntaxErrorsBeforeWhatDidNotFitAnywhereInTheReply) {
+    // The decoder stops at the first value that does not fit; a syntax error later in the
+    // reply, in another record or after the end, is still the one reported.
+    const struct {
+        const char* reply;
+        const char* message;
+    } cases[] = {
+        {R"({"items":[{"id":"x"},{"id":2,"name":"a\qb"}]})", "invalid JSON: unexpected 'q' at offset 39"},
+        {R"({"items":[{"numOfUser":-1}],"pageSize":1})" "]", "invalid JSON: unexpected ']' at offset 41"},
+        {R"({"items":[{"id":1.5}]} x)", "invalid JSON: unexpected 'x' at offset 23"},
+        {R"({"items":[{"id":1}],"pageIndex":"0","pageSize":)", "invalid JSON: unexpected end of input"},
+        // Without a syntax error anywhere, the value that did not fit is named.
+        {R"({"items":[{"id":1},{"id":"2"}],"pageSize":[1,2,{"a":null}]})",
+         R"(cannot decode "2" (string) into field items[1].id of type int32)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        paginatedGroup page;
+        const auto result = decode(c.reply, page);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message, c.message);
+    }
+}
+
+TEST(JsonDecode, ReadsAndChecksStringsWhateverTheirLengthAndWhereTheSpecialBytesSit) {
+    // Strings are scanned several bytes at a time; each special piece is tried at every
+    // position of a run of plain text that spans more than two such blocks, in a field that
+    // is read and under a key that is skipped.
+    const std::string plain = "abcdefghij !#[]^~\x7f" "klmnopq";
+    const struct {
+        const char* name;
+        std::string written;
+        std::string decoded;
+    } pieces[] = {
+        {"escaped line break", "\\n", "\n"},
+        {"escaped quote and backslash", "\\\"\\\\", "\"\\"},
+        {"escaped slash and controls", "\\/\\b\\f\\r\\t", "/\b\f\r\t"},
+        {"BMP escape", "\\u00e9", "\xc3\xa9"},
+        {"surrogate pair", "\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+        {"lone high surrogate", "\\ud800", "\xef\xbf\xbd"},
+        {"lone low surrogate", "\\udc00", "\xef\xbf\xbd"},
+        {"two-byte UTF-8", "\xc3\xa9", "\xc3\xa9"},
+        {"four-byte UTF-8", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"invalid byte", "\xff", "\xef\xbf\xbd"},
+        {"space and delete", " \x7f", " \x7f"},
+    };
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            SCOPED_TRACE(std::string(piece.name) + " at " + std::to_string(at));
+            const std::string text = plain.substr(0, at) + piece.written + plain.substr(at);
+            group g;
+            ASSERT_TRUE(decode(R"({"skipped":")" + text + R"(","name":")" + text + R"("})", g).has_value());
+            EXPECT_EQ(g.Name, plain.substr(0, at) + piece.decoded + plain.substr(at));
+        }
+    }
+    // Faults are reported at the same offset however much plain text precedes them.
+    const std::string prefix = R"({"name":")";
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        SCOPED_TRACE(at);
+        const std::string before = prefix + plain.substr(0, at);
+        const std::string offset = std::to_string(before.size());
+        const struct {
+            std::string reply;
+            std::string message;
+        } faults[] = {
+            {before + "\x1f" + plain + "\"}", "invalid JSON: unexpected byte 0x1f at offset " + offset},
+            {before + "\n\"}", "invalid JSON: unexpected byte 0x0a at offset " + offset},
+            {before + "\\x\"}", "invalid JSON: unexpected 'x' at offset " + std::to_string(before.size() + 1)},
+            {before + "\\u12g4\"}", "invalid JSON: unexpected 'g' at offset " + std::to_string(before.size() + 4)},
+            {before + "\\ud800\\u12\"}",
+             "invalid JSON: unexpected '\"' at offset " + std::to_string(before.size() + 10)},
+            {before, "invalid JSON: unexpected end of input"},
+            {before + "\\", "invalid JSON: unexpected end of input"},
+        };
+        for (const auto& fault : faults) {
+            group read;
+            const auto result = decode(fault.reply, read);
+            ASSERT_FALSE(result.has_value()) << fault.reply;
+            EXPECT_EQ(result.error().message, fault.message) << fault.reply;
+            // The same fault under a key that is skipped.
+            std::string skipped = fault.reply;
+            skipped.replace(2, 4, "zzzz");
+            group unread;
+            const auto result2 = decode(skipped, unread);
+            ASSERT_FALSE(result2.has_value()) << skipped;
+            EXPECT_EQ(result2.error().message, fault.message) << skipped;
+        }
+    }
+}
+
 TEST(JsonDecode, ReplacesInvalidUTF8) {
     group g;
     ASSERT_TRUE(decode("{\"name\":\"a\xff" "b\xe2\x82\",\"description\":\"ok\"}", g).has_value());
