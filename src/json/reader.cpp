@@ -2,7 +2,6 @@
 
 #include "util/utf8.hpp"
 
-#include <simdjson.h>
 
 #include <bit>
 #include <cstdint>
@@ -113,7 +112,7 @@ Result<void> checkValid(std::string_view text) {
 Document Document::sanitized(std::string_view input) {
     Document doc;
     doc.m_input = input;
-    if (!simdjson::validate_utf8(input.data(), input.size())) doc.m_sanitized = sanitizeUTF8(input);
+    if (!utf8::isValid(input)) doc.m_sanitized = sanitizeUTF8(input);
     return doc;
 }
 

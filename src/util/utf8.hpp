@@ -3,6 +3,8 @@
 // as one bad byte, so each such byte turns into one U+FFFD.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,26 @@ inline Rune decodeAt(std::string_view text, std::size_t pos) {
         code = (code << 6) | (b & 0x3F);
     }
     return {code, width, true};
+}
+
+// Tells whether all of `text` is valid UTF-8 by the rule of `decodeAt`; runs of ASCII are
+// passed over eight bytes at a time.
+inline bool isValid(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const Rune rune = decodeAt(text, i);
+        if (!rune.valid) return false;
+        i += rune.width;
+    }
+    return true;
 }
 
 // Appends `code` encoded as UTF-8; surrogates and values past U+10FFFF become U+FFFD.

@@ -1,6 +1,11 @@
-#include "util/strings.hpp"
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "util/strings.hpp"
+#include "util/utf8.hpp"
 
 namespace zem {
 namespace {
@@ -11,10 +16,16 @@ TEST(Strings, ParseDecimalAcceptsOnlySignAndDigits) {
         std::optional<std::int64_t> want;
     };
     const Case cases[] = {
-        {"0", 0},         {"-12", -12},    {"+7", 7},
-        {"", std::nullopt}, {"-", std::nullopt}, {"1.0", std::nullopt},
-        {"0x10", std::nullopt}, {" 1", std::nullopt},
-        {"9223372036854775807", INT64_MAX}, {"9223372036854775808", std::nullopt},
+        {"0", 0},
+        {"-12", -12},
+        {"+7", 7},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x10", std::nullopt},
+        {" 1", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
         {"-9223372036854775808", INT64_MIN},
     };
     for (const auto& c : cases) {
@@ -33,6 +44,42 @@ TEST(Strings, SplitKeepsEmptyParts) {
     EXPECT_EQ(split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(split("", ','), (std::vector<std::string>{""}));
     EXPECT_EQ(trim("  x y \n"), "x y");
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// Valid exactly when every character decodes, wherever the sequence sits against the
+// eight-byte steps over ASCII.
+TEST(Utf8, IsValidAgreesWithTheDecoderAtEveryPosition) {
+    const std::vector<std::pair<std::string, bool>> pieces = {
+        {"\xC3\xA4", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\x80", false},
+        {"\xC0\xAF", false},
+        {"\xC3", false},
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF0\x9F\x98", false},
+        {"\xFF", false},
+    };
+    for (const auto& [piece, valid] : pieces) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            for (std::size_t after : {0u, 1u, 7u, 9u}) {
+                const std::string text = std::string(before, 'a') + piece + std::string(after, 'b');
+                SCOPED_TRACE(testing::PrintToString(text));
+                EXPECT_EQ(utf8::isValid(text), valid);
+            }
+        }
+    }
+    EXPECT_TRUE(utf8::isValid(""));
+    EXPECT_TRUE(utf8::isValid(std::string(1000, 'x')));
 }
 
 }  // namespace
