@@ -81,18 +81,35 @@ struct Reach {
     const TopLevelGroup* group = nullptr;
 };
 
-// A line whose first word (after `help` or `__complete`) names a top-level group reaches
-// nothing outside that group, except a completion request whose last word is that one (it
-// may be the start of a longer name). A line of flags alone stays at the root. Any other
-// line, such as one with a flag value before the command, gets the whole tree.
+// A line whose first word (after `help` or `__complete`, and after the root's `--config`
+// with its value) names a top-level group reaches nothing outside that group, except a
+// completion request whose last word is that one (it may be the start of a longer name). A
+// line of flags alone stays at the root. Any other line, such as one with another flag before
+// the command, gets the whole tree.
 Reach reachOf(const cli::Args& args) {
     if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with('-'); }))
         return {false, nullptr};
     std::size_t at = 0;
+    // Steps over `--config=<file>` and `--config <file>`; false when the value is missing or
+    // looks like a flag, which the parser has to judge with the whole tree.
+    auto skipConfig = [&] {
+        while (at < args.size() && args[at].starts_with("--config")) {
+            if (args[at].starts_with("--config=")) {
+                at += 1;
+            } else if (args[at] == "--config" && at + 1 < args.size() && !args[at + 1].starts_with('-')) {
+                at += 2;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!skipConfig()) return {};
     bool completing = false;
-    if (args[0] == "help" || args[0] == "__complete") {
-        completing = args[0] == "__complete";
-        at = 1;
+    if (at < args.size() && (args[at] == "help" || args[at] == "__complete")) {
+        completing = args[at] == "__complete";
+        ++at;
+        if (!skipConfig()) return {};
     }
     if (at >= args.size() || (completing && at + 1 >= args.size())) return {};
     for (const auto& g : kGroups) {

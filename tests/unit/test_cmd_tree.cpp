@@ -1,10 +1,10 @@
 // The command tree built for one command line: a line that names a group, or that stays at
 // the root, gets only part of the tree, and what it reaches must be what the whole tree has.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cmd/root.hpp"
 
@@ -36,8 +36,14 @@ TEST(CommandTree, EveryGroupBuiltAloneIsTheGroupOfTheWholeTree) {
         ++groups;
         const std::string name = top->name();
         const std::string want = describeTree(*top);
-        std::vector<cli::Args> lines = {
-            {name}, {name, "ls"}, {"help", name}, {"__complete", name, ""}, {"__complete", name, "ls", "--"}};
+        std::vector<cli::Args> lines = {{name},
+                                        {name, "ls"},
+                                        {"help", name},
+                                        {"__complete", name, ""},
+                                        {"__complete", name, "ls", "--"},
+                                        {"--config", "c.yaml", name, "ls"},
+                                        {"--config=c.yaml", name},
+                                        {"__complete", "--config", "c.yaml", name, ""}};
         for (const auto& alias : top->aliases) lines.push_back({alias, "x"});
         for (const auto& line : lines) {
             SCOPED_TRACE(testing::PrintToString(line));
@@ -69,9 +75,15 @@ TEST(CommandTree, LinesThatStayAtTheRootShowTheSameRoot) {
 TEST(CommandTree, OtherLinesGetTheWholeTree) {
     auto whole = buildRootCommand();
     const std::string want = describeTree(*whole);
-    const cli::Args lines[] = {
-        {"--config", "x", "group", "ls"}, {"__complete", "gr"}, {"__complete", "order"}, {"help"}, {"completion", "bash"},
-        {"nosuch", "group"}};
+    const cli::Args lines[] = {{"--config", "--debug", "group", "ls"},
+                               {"--config", "x"},
+                               {"--confi", "x", "group"},
+                               {"-c", "x", "group", "ls"},
+                               {"__complete", "gr"},
+                               {"__complete", "order"},
+                               {"help"},
+                               {"completion", "bash"},
+                               {"nosuch", "group"}};
     for (const auto& line : lines) {
         SCOPED_TRACE(testing::PrintToString(line));
         EXPECT_EQ(describeTree(*buildRootCommand(line)), want);
