@@ -75,9 +75,40 @@ void appendTo(toml::array& array, const Value& value) {
     }
 }
 
+// The parser itself recurses once per level of a dotted key or table header while it reads,
+// before any depth can be checked on the result, so a file of thousands of dotted parts would
+// exhaust the stack. A key or header line is at most as deep as its dots outside quotes; a
+// value nests at most two such lines deep (a header and a key). Lines far past the limit are
+// refused before parsing; the exact limit is checked on the parsed nodes.
+bool keysFarTooDeep(std::string_view text) {
+    std::size_t dots = 0;
+    bool inKey = true;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            dots = 0;
+            inKey = true;
+            quote = 0;
+            continue;
+        }
+        if (!inKey) continue;
+        if (quote != 0) {
+            if (c == '\\' && quote == '"') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '=' || c == '#') inKey = false;
+        else if (c == '.' && ++dots > 2 * static_cast<std::size_t>(kMaxDepth)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<Map> decodeToml(std::string_view text) {
+    if (keysFarTooDeep(text)) return fail("invalid TOML: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     try {
         toml::table table = toml::parse(text);
         auto value = fromNode(table, 0);

@@ -325,6 +325,22 @@ TEST(ConfigCodec, EveryReaderRefusesTheSameDepth) {
     }
 }
 
+// The TOML parser recurses per dotted part while it reads, before the depth of its result can be
+// checked: a million parts would overflow any stack, so they are refused before parsing.
+TEST(ConfigCodec, TomlKeysFarTooDeepAreRefusedBeforeParsing) {
+    const std::string header = "[" + dottedKey(1'000'000) + "]\na = 1\n";
+    const std::string key = dottedKey(1'000'000) + " = 1\n";
+    for (const std::string& document : {header, key}) {
+        auto decoded = decode(Format::toml, document);
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_EQ(decoded.error().message, "invalid TOML: nesting deeper than 200 levels");
+    }
+    // Dots inside quoted keys and in values do not count.
+    const std::string dotted(5'000, '.');
+    Map quoted = mustDecode(Format::toml, "\"" + dotted + "\" = \"" + dotted + "\"\n");
+    EXPECT_EQ(textAt(quoted, dotted), dotted);
+}
+
 TEST(ConfigCodec, NumbersWithoutTextFormAreRefusedWhereTheFormatCannotHoldThem) {
     Map map{{"x", std::numeric_limits<double>::infinity()}};
     EXPECT_FALSE(encode(Format::json, map).has_value());
