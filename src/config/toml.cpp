@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "config/codec.hpp"
@@ -105,10 +106,22 @@ bool keysFarTooDeep(std::string_view text) {
     return false;
 }
 
+// The parser's check of a non-ASCII character against Unicode white space reaches undefined
+// behaviour for some characters, and malformed files lead it there from strings and comments
+// too. zem's configuration (host, token, insecure) is ASCII, so a TOML file with any non-ASCII
+// byte, or a control character other than tab and line ends, is refused before parsing.
+bool outsidePlainAscii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x7F || (byte < 0x20 && c != '\t' && c != '\n' && c != '\r');
+    });
+}
+
 }  // namespace
 
 Result<Map> decodeToml(std::string_view text) {
     if (keysFarTooDeep(text)) return fail("invalid TOML: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (outsidePlainAscii(text)) return fail("invalid TOML: only printable ASCII, tabs and line ends are read");
     try {
         toml::table table = toml::parse(text);
         auto value = fromNode(table, 0);
@@ -122,7 +135,7 @@ Result<Map> decodeToml(std::string_view text) {
 Result<std::string> encodeToml(const Map& map) {
     toml::table table = toTable(map);
     std::ostringstream out;
-    out << toml::toml_formatter(table, toml::format_flags::allow_unicode_strings | toml::format_flags::indentation);
+    out << toml::toml_formatter(table, toml::format_flags::indentation);
     std::string text = out.str();
     if (!text.empty() && text.back() != '\n') text += '\n';
     return text;

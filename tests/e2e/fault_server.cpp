@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -76,10 +76,18 @@ std::string statusLine(std::string_view contentType) {
 
 const std::vector<Fault>& allFaults() {
     static const std::vector<Fault> kAll = {
-        Fault::acceptClose,          Fault::closeMidHeaders,        Fault::shortBody,
-        Fault::badChunkSize,         Fault::overflowingChunkSize,   Fault::duplicateContentLength,
-        Fault::negativeContentLength, Fault::nulInHeader,           Fault::bareCrInHeader,
-        Fault::hugeHeader,           Fault::trickleBody,            Fault::resetDuringUpload,
+        Fault::acceptClose,
+        Fault::closeMidHeaders,
+        Fault::shortBody,
+        Fault::badChunkSize,
+        Fault::overflowingChunkSize,
+        Fault::duplicateContentLength,
+        Fault::negativeContentLength,
+        Fault::nulInHeader,
+        Fault::bareCrInHeader,
+        Fault::hugeHeader,
+        Fault::trickleBody,
+        Fault::resetDuringUpload,
     };
     return kAll;
 }
@@ -118,8 +126,7 @@ FaultServer::FaultServer(Fault fault, std::string body, std::string contentType,
     address.sin_port = 0;
     socklen_t size = sizeof address;
     if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ::close(m_listener);
         throw std::runtime_error("fault server: cannot listen on 127.0.0.1");
     }
@@ -195,9 +202,7 @@ void FaultServer::answer(int fd) {
     const std::string length = "Content-Length: " + std::to_string(m_body.size()) + "\r\n";
     const std::string head = statusLine(m_contentType);
     switch (m_fault) {
-        case Fault::closeMidHeaders:
-            sendAll(fd, head.substr(0, head.size() / 2));
-            break;
+        case Fault::closeMidHeaders: sendAll(fd, head.substr(0, head.size() / 2)); break;
         case Fault::shortBody:
             sendAll(fd, head + "Content-Length: " + std::to_string(m_body.size() + 100) + "\r\n\r\n" + m_body);
             break;
@@ -210,15 +215,11 @@ void FaultServer::answer(int fd) {
         case Fault::duplicateContentLength:
             sendAll(fd, head + length + "Content-Length: " + std::to_string(m_body.size() + 7) + "\r\n\r\n" + m_body);
             break;
-        case Fault::negativeContentLength:
-            sendAll(fd, head + "Content-Length: -1\r\n\r\n" + m_body);
-            break;
+        case Fault::negativeContentLength: sendAll(fd, head + "Content-Length: -1\r\n\r\n" + m_body); break;
         case Fault::nulInHeader:
             sendAll(fd, head + std::string("X-Note: a\0b\r\n", 13) + length + "\r\n" + m_body);
             break;
-        case Fault::bareCrInHeader:
-            sendAll(fd, head + "X-Note: a\rb\r\n" + length + "\r\n" + m_body);
-            break;
+        case Fault::bareCrInHeader: sendAll(fd, head + "X-Note: a\rb\r\n" + length + "\r\n" + m_body); break;
         case Fault::hugeHeader:
             sendAll(fd, head + "X-Big: " + std::string(100 * 1024, 'a') + "\r\n" + length + "\r\n" + m_body);
             break;
@@ -229,15 +230,16 @@ void FaultServer::answer(int fd) {
                 if (m_stop || !sendAll(fd, std::string_view(&c, 1))) break;
             }
             break;
-        case Fault::delayedAnswer:
-            sendAll(fd, head + length + "\r\n" + m_body);
-            break;
+        case Fault::delayedAnswer: sendAll(fd, head + length + "\r\n" + m_body); break;
         case Fault::slowRedirect: {
             auto lineEnd = request.find("\r\n");
             auto first = request.find(' ');
             auto last = request.rfind(' ', lineEnd);
             std::string target = request.substr(first + 1, last - first - 1);
-            sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
+            // The connection closes after each hop; saying so keeps the client from sending the next
+            // hop on a socket the server is closing.
+            sendAll(fd,
+                    "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
         }
         case Fault::resetMidBody:
@@ -246,8 +248,7 @@ void FaultServer::answer(int fd) {
             return;
         case Fault::acceptClose:
         case Fault::resetDuringUpload:
-        case Fault::silent:
-            break;
+        case Fault::silent: break;
     }
     ::close(fd);
 }

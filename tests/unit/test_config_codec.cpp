@@ -341,6 +341,23 @@ TEST(ConfigCodec, TomlKeysFarTooDeepAreRefusedBeforeParsing) {
     EXPECT_EQ(textAt(quoted, dotted), dotted);
 }
 
+// The TOML parser's white-space check has undefined behaviour for some non-ASCII characters,
+// reachable from malformed files through strings and comments too: TOML configuration files are
+// read only when they are printable ASCII with tabs and line ends.
+TEST(ConfigCodec, TomlReadsOnlyPrintableAscii) {
+    const std::vector<std::string_view> refused = {
+        "x = 9\xcc\x9c\n", "\xc3\xa4 = 1\n", "x = 1 \xe2\x80\x83\n", "[a\xc2\xa0]\n", "# K\xc3\xa4se\nx = 1\n",
+        "x = \"\xc3\xa4\"\n", std::string_view("o =8\0\x02So\"x*/\xd1\xa0" "c", 15),
+        "host =0ohltt'''https:/s:/So\"JtOSrevco.pl\xce\x8ftps:/", "x = \"a\x7f\"\n"};
+    for (std::string_view text : refused) {
+        auto decoded = decode(Format::toml, text);
+        ASSERT_FALSE(decoded.has_value()) << text;
+        EXPECT_EQ(decoded.error().message, "invalid TOML: only printable ASCII, tabs and line ends are read");
+    }
+    Map map = mustDecode(Format::toml, "# comment\r\nhost = \"https://acme.example\"\t# tab\r\ntoken = 'x'\n");
+    EXPECT_EQ(textAt(map, "host"), "https://acme.example");
+}
+
 TEST(ConfigCodec, NumbersWithoutTextFormAreRefusedWhereTheFormatCannotHoldThem) {
     Map map{{"x", std::numeric_limits<double>::infinity()}};
     EXPECT_FALSE(encode(Format::json, map).has_value());
