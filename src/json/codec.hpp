@@ -8,6 +8,7 @@
 // the field's type exactly (no fraction or exponent for integers, no sign for unsigned).
 // A syntax error anywhere in the document is reported before any error of a value.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/error.hpp"
+#include "util/memory.hpp"
 #include "util/strings.hpp"
 
 namespace zem::json {
@@ -41,6 +43,33 @@ std::string describePath(const Path& path);
 
 // Passes over the value at the reader and reports it as not fitting `typeName`.
 std::unexpected<Error> mismatch(Reader& r, const Path& path, std::string_view typeName, std::string_view reason = {});
+
+// The list of a reply (the document itself, or a member of it) gets its room reserved once its
+// first elements show their size; a list deeper inside cannot tell where it ends.
+inline constexpr std::size_t kSampledElements = 8;
+
+inline bool isReplyList(const Path& path) {
+    return path.parent == nullptr || (path.parent->parent == nullptr && !path.isIndex);
+}
+
+// Reserves room in `out` for the elements still to come, reckoned from the `consumed` bytes
+// the first `count` took and the `remaining` bytes of the text, with a quarter more to spare:
+// a large list is then never copied from block to block as it grows. Unused room is only
+// address space. Only lists with at least kLargeBytes of text left are reserved for.
+template <class T>
+void reserveForRest(std::vector<T>& out, std::size_t count, std::size_t consumed, std::size_t remaining) {
+    if (count == 0 || remaining < memory::kLargeBytes) return;
+    const std::size_t perElement = std::max<std::size_t>(consumed / count, 2);
+    const std::size_t rest = remaining / perElement;
+    const std::size_t wanted = std::min(out.max_size() / 2, count + rest + rest / 4 + 16);
+    try {
+        out.reserve(wanted);
+    } catch (const std::exception&) {
+        return;  // no room for the estimate: the list grows as it goes
+    }
+    memory::noteHeapGrowth();
+    memory::adviseHugePages(out.data(), out.capacity() * sizeof(T));
+}
 
 Result<void> decodeValue(Reader& r, bool& out, const Path& path);
 Result<void> decodeValue(Reader& r, std::int32_t& out, const Path& path);
@@ -105,15 +134,20 @@ Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
     }
     if (kind != Reader::Kind::array) return mismatch(r, path, "list");
     if (auto begun = r.beginArray(); !begun) return begun;
+    const std::size_t start = r.offset();
+    const bool replyList = isReplyList(path);
     std::size_t count = 0;
     while (true) {
         const auto more = r.nextElement();
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
+        if (replyList && count == kSampledElements)
+            reserveForRest(out, count, r.offset() - start, r.remaining());
         // Decodes into the element already there, as a repeated key does for a record.
         if (count == out.size()) out.emplace_back();
         const Path element{&path, {}, count, true};
         if (auto decoded = decodeValue(r, out[count], element); !decoded) return decoded;
+        memory::noteHeapGrowth();
         ++count;
     }
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
@@ -249,6 +283,8 @@ Result<void> encodeValue(Writer& w, const T& v) {
 template <class T>
 Result<void> decode(std::string_view text, T& out) {
     const Document doc = Document::sanitized(text);
+    // The decoded records take memory of about twice the size of the text.
+    memory::expectHeapGrowth(2 * text.size());
     Reader reader(doc.text());
     auto decoded = detail::decodeValue(reader, out, detail::Path{});
     if (decoded) decoded = reader.expectEnd();

@@ -363,6 +363,60 @@ TEST(JsonDecode, ReadsTopLevelScalarsListsAndMaps) {
     EXPECT_FALSE(maybe.has_value());
 }
 
+// Long lists get their room reserved from the size of their first elements; whatever those
+// suggest, every element arrives, and only the reply's own list is reserved for.
+TEST(JsonDecode, LongListsDecodeWhateverTheirFirstElementsSuggest) {
+    const auto page = [](std::size_t count, auto description) {
+        std::string text = R"({"pageIndex":0,"items":[)";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != 0) text += ',';
+            text += R"({"id":)" + std::to_string(i + 1) + R"(,"description":")" + description(i) + R"("})";
+        }
+        return text + "]}";
+    };
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t (*length)(std::size_t index);
+    };
+    const Case cases[] = {
+        {"short first, long later", 4000, [](std::size_t i) -> std::size_t { return i < 8 ? 0 : 400; }},
+        {"long first, short later", 60000, [](std::size_t i) -> std::size_t { return i < 8 ? 60000 : 2; }},
+        {"alike", 30000, [](std::size_t) -> std::size_t { return 40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = page(c.count, [&](std::size_t i) { return std::string(c.length(i), 'd'); });
+        ASSERT_GE(text.size(), std::size_t{1} << 20);
+        paginatedGroup decoded;
+        ASSERT_TRUE(decode(text, decoded).has_value());
+        ASSERT_TRUE(decoded.Items.has_value());
+        ASSERT_EQ(decoded.Items->size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            ASSERT_EQ((*decoded.Items)[i].ID, static_cast<std::int32_t>(i + 1));
+            ASSERT_EQ((*decoded.Items)[i].Description.size(), c.length(i));
+        }
+        auto again = encodeCompact(decoded, EscapeHTML::no);
+        paginatedGroup redecoded;
+        ASSERT_TRUE(decode(again, redecoded).has_value());
+        EXPECT_EQ(redecoded.Items->size(), c.count);
+    }
+
+    // The lists inside the elements of a long list grow as they go: none takes room for the
+    // rest of the reply.
+    std::string nested = "[";
+    for (int i = 0; i < 40000; ++i) nested += std::string(i == 0 ? "" : ",") + "[1,2,3,4,5,6,7,8,9,10,11,12]";
+    nested += "]";
+    ASSERT_GE(nested.size(), std::size_t{1} << 20);
+    std::vector<std::vector<std::int32_t>> lists;
+    ASSERT_TRUE(decode(nested, lists).has_value());
+    ASSERT_EQ(lists.size(), 40000u);
+    for (const auto& inner : lists) {
+        ASSERT_EQ(inner.size(), 12u);
+        ASSERT_LT(inner.capacity(), 64u);
+    }
+}
+
 TEST(JsonValue, DecodesAndEncodesAnyValueWithSortedKeys) {
     Value v;
     ASSERT_TRUE(decode(R"({"b":[1,-0,2.50,100000000000000000000,"x<",true,null],"a":{"y":null,"x":{}},"B":[]})", v)

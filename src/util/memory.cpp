@@ -1,0 +1,75 @@
+#include "util/memory.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace zem::memory {
+
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// The end of the heap when it was last advised.
+char* advisedBrk = nullptr;
+
+}  // namespace
+
+namespace detail {
+bool watchingHeap = false;
+}  // namespace detail
+
+void adviseHugePages(const void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+    if (data == nullptr || size < kLargeBytes) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last <= first) return;
+    // Advice only: a kernel without transparent huge pages refuses it, and nothing changes.
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void expectHeapGrowth(std::size_t bytes) {
+#if defined(__GLIBC__)
+    if (bytes < kLargeBytes) return;
+    // Capped so that the settings stay meaningful ints; the heap still grows past it as needed.
+    const int step = static_cast<int>(std::min<std::size_t>(bytes, std::size_t{1} << 30));
+    if (!detail::watchingHeap) {
+        advisedBrk = static_cast<char*>(sbrk(0));
+        detail::watchingHeap = true;
+    }
+    // Grow in one step of the expected size, and do not hand the memory back between the
+    // frees of a decode. Blocks up to the allocator's largest threshold (32 MiB) come from
+    // the heap as well, so that the body, the list and the texts share one advised stretch
+    // instead of each starting with its own unaligned head of small pages.
+    (void)mallopt(M_TOP_PAD, step);
+    (void)mallopt(M_TRIM_THRESHOLD, step);
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#else
+    (void)bytes;
+#endif
+}
+
+namespace detail {
+
+void adviseHeapGrowth() {
+    char* now = static_cast<char*>(sbrk(0));
+    if (now == reinterpret_cast<char*>(-1) || now <= advisedBrk) return;
+    adviseHugePages(advisedBrk, static_cast<std::size_t>(now - advisedBrk));
+    advisedBrk = now;
+}
+
+}  // namespace detail
+
+}  // namespace zem::memory
