@@ -15,6 +15,7 @@ namespace zem::memory {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr std::size_t kMaxHeapStep = std::size_t{64} << 20;
 
 // The end of the heap when it was last advised.
 char* advisedBrk = nullptr;
@@ -43,8 +44,10 @@ void adviseHugePages(const void* data, std::size_t size) {
 void expectHeapGrowth(std::size_t bytes) {
 #if defined(__GLIBC__)
     if (bytes < kLargeBytes) return;
-    // Capped so that the settings stay meaningful ints; the heap still grows past it as needed.
-    const int step = static_cast<int>(std::min<std::size_t>(bytes, std::size_t{1} << 30));
+    // Each step is reserved whole (address space only until touched), so a step is capped: under
+    // a tight address-space limit a large step would fail where the memory really used fits.
+    // The heap still grows past it, a step at a time.
+    const int step = static_cast<int>(std::min<std::size_t>(bytes, kMaxHeapStep));
     if (!detail::watchingHeap) {
         advisedBrk = static_cast<char*>(sbrk(0));
         detail::watchingHeap = true;
