@@ -100,8 +100,7 @@ void reserveForBody(Hop& hop) {
     // The body and the records decoded from it: about three times its size in all.
     memory::expectHeapGrowth(3 * size);
     hop.body.reserve(size);
-    memory::noteHeapGrowth();
-    memory::adviseHugePages(hop.body.data(), hop.body.capacity());
+    memory::adviseNewBlock(hop.body.data(), hop.body.capacity());
 }
 
 // Body and header callbacks run inside libcurl's C code: nothing may be thrown through it.

@@ -67,8 +67,7 @@ void reserveForRest(std::vector<T>& out, std::size_t count, std::size_t consumed
     } catch (const std::exception&) {
         return;  // no room for the estimate: the list grows as it goes
     }
-    memory::noteHeapGrowth();
-    memory::adviseHugePages(out.data(), out.capacity() * sizeof(T));
+    memory::adviseNewBlock(out.data(), out.capacity() * sizeof(T));
 }
 
 Result<void> decodeValue(Reader& r, bool& out, const Path& path);

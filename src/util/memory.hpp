@@ -32,4 +32,11 @@ inline void noteHeapGrowth() {
     if (detail::watchingHeap) detail::adviseHeapGrowth();
 }
 
+// Advises a large block just allocated, wherever the allocator took it from: the stretch the
+// heap grew by for it, or the block's own mapping.
+inline void adviseNewBlock(const void* data, std::size_t size) {
+    noteHeapGrowth();
+    adviseHugePages(data, size);
+}
+
 }  // namespace zem::memory
