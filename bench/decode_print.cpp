@@ -20,12 +20,8 @@ int main(int argc, char** argv) {
     std::ostringstream read;
     read << in.rdbuf();
     const std::string body = std::move(read).str();
-    zem::records::paginatedOrder page;
-    if (auto parsed = zem::json::parseJSONResponse(body, page); !parsed) {
-        std::fprintf(stderr, "%s\n", parsed.error().message.c_str());
-        return 1;
-    }
-    if (auto printed = zem::json::parseModelAndPrintJSON(page.Items); !printed) {
+    using Page = zem::records::paginatedOrder;
+    if (auto printed = zem::json::parseAndPrintListMember(body, &Page::Items, ""); !printed) {
         std::fprintf(stderr, "%s\n", printed.error().message.c_str());
         return 1;
     }

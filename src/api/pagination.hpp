@@ -54,24 +54,21 @@ auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kF
 
 enum class Paging { optional, forced };
 
-// Lists `path` with the command's paging flags (filters already in `values`): every page or
-// the one page asked for; returns the items, never the envelope.
-template <class Envelope>
-auto fetchPages(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
-    using Item = typename decltype(Envelope::Items)::value_type::value_type;
-    if (paging == Paging::optional) applyPaginationParameters(values, cmd);
-    if (shouldFetchAll(cmd)) return json::List<Item>(fetchAllPages<Envelope>(path, std::move(values)));
-    if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
-    Envelope page;
-    simpleGetRequest(path, values, page, PrintJSON::no);
-    return std::move(page.Items);  // a member is not moved on its own: without this, every item is copied
-}
-
-// Lists and prints the items (a print failure is "Error parsing model: %s").
+// Lists `path` with the command's paging flags (filters already in `values`) and prints the
+// items, never the envelope (a print failure is "Error parsing model: %s"): every page,
+// collected, or the one page asked for, printed element by element from the reply.
 template <class Envelope>
 void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
-    auto items = fetchPages<Envelope>(cmd, path, std::move(values), paging);
-    printModel(items, "Error parsing model: ");
+    using Item = typename decltype(Envelope::Items)::value_type::value_type;
+    constexpr std::string_view kPrintFailure = "Error parsing model: ";
+    if (paging == Paging::optional) applyPaginationParameters(values, cmd);
+    if (shouldFetchAll(cmd)) {
+        printModel(json::List<Item>(fetchAllPages<Envelope>(path, std::move(values))), kPrintFailure);
+        return;
+    }
+    if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
+    const auto resp = getReply(path, values);
+    valueOrFatal(json::parseAndPrintListMember(resp.body, &Envelope::Items, kPrintFailure));
 }
 
 }  // namespace zem::api

@@ -15,6 +15,12 @@ http::Response sendRequest(const http::Connection& conn, std::string_view method
     return valueOrFatal(trySend(conn, method, path, body, query), failPrefix);
 }
 
+http::Response getReply(std::string_view urlPath, const http::Values& urlValues) {
+    const auto conn = requireConfig();
+    return sendRequest(conn, "GET", urlPath, std::nullopt, "Error running GET " + std::string(urlPath) + ": ",
+                       urlValues);
+}
+
 http::Response uploadFile(std::string_view urlPath, std::string_view method, const http::Values& values,
                           const std::string& filePath, http::Client& client, std::string_view failPrefix) {
     auto conn = valueOrFatal(loadConfig(), failPrefix);

@@ -51,15 +51,17 @@ void printModel(const T& model, std::string_view failPrefix = {}) {
     valueOrFatal(json::parseModelAndPrintJSON(model), failPrefix);
 }
 
+// Sends the one GET of list and get commands to `urlPath` (and `urlValues`); on failure ends
+// the command with "Error running GET <path>: " and the error.
+http::Response getReply(std::string_view urlPath, const http::Values& urlValues);
+
 // The one-call GET of list and get commands: decodes the reply into `model` and, when
 // `printJSON` is yes, prints it.
 enum class PrintJSON { no, yes };
 template <class T>
 void simpleGetRequest(std::string_view urlPath, const http::Values& urlValues, T& model,
                       PrintJSON printJSON = PrintJSON::yes) {
-    auto conn = requireConfig();
-    auto resp = sendRequest(conn, "GET", urlPath, std::nullopt, "Error running GET " + std::string(urlPath) + ": ",
-                            urlValues);
+    auto resp = getReply(urlPath, urlValues);
     if (printJSON == PrintJSON::yes) valueOrFatal(json::parseAndPrintJSON(resp.body, model));
     else valueOrFatal(json::parseJSONResponse(resp.body, model));
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "json/fields.hpp"
@@ -124,32 +125,43 @@ Result<void> decodeValue(Reader& r, std::optional<T>& out, const Path& path) {
     return decodeValue(r, *out, path);
 }
 
-template <class T>
-Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
+// Decodes the list at the reader one element at a time, `decodeElement(index, path)` decoding
+// each. Returns the number of elements, or nothing for null.
+template <class DecodeElement>
+Result<std::optional<std::size_t>> decodeElements(Reader& r, const Path& path, DecodeElement&& decodeElement) {
     const Reader::Kind kind = r.peek();
     if (kind == Reader::Kind::null) {
-        out.clear();
-        return r.readNull();
+        if (auto read = r.readNull(); !read) return std::unexpected(read.error());
+        return std::nullopt;
     }
     if (kind != Reader::Kind::array) return mismatch(r, path, "list");
-    if (auto begun = r.beginArray(); !begun) return begun;
-    const std::size_t start = r.offset();
-    const bool replyList = isReplyList(path);
+    if (auto begun = r.beginArray(); !begun) return std::unexpected(begun.error());
     std::size_t count = 0;
     while (true) {
         const auto more = r.nextElement();
         if (!more) return std::unexpected(more.error());
-        if (!*more) break;
-        if (replyList && count == kSampledElements)
-            reserveForRest(out, count, r.offset() - start, r.remaining());
-        // Decodes into the element already there, as a repeated key does for a record.
-        if (count == out.size()) out.emplace_back();
+        if (!*more) return count;
         const Path element{&path, {}, count, true};
-        if (auto decoded = decodeValue(r, out[count], element); !decoded) return decoded;
-        memory::noteHeapGrowth();
+        if (auto decoded = decodeElement(count, element); !decoded) return std::unexpected(decoded.error());
         ++count;
     }
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
+}
+
+template <class T>
+Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
+    const bool replyList = isReplyList(path);
+    std::size_t start = 0;
+    const auto count = decodeElements(r, path, [&](std::size_t index, const Path& element) -> Result<void> {
+        if (index == 0) start = r.offset();
+        if (replyList && index == kSampledElements) reserveForRest(out, index, r.offset() - start, r.remaining());
+        // Decodes into the element already there, as a repeated key does for a record.
+        if (index == out.size()) out.emplace_back();
+        if (auto decoded = decodeValue(r, out[index], element); !decoded) return decoded;
+        memory::noteHeapGrowth();
+        return {};
+    });
+    if (!count) return std::unexpected(count.error());
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count->value_or(0)), out.end());
     return {};
 }
 
@@ -174,8 +186,10 @@ Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& p
     }
 }
 
-template <Record T>
-Result<void> decodeValue(Reader& r, T& out, const Path& path) {
+// Decodes the object at the reader into record `out`: each key is matched to a field (exactly,
+// else ignoring letter case) and `decodeMember(reader, member, path)` decodes its value.
+template <Record T, class DecodeMember>
+Result<void> decodeRecord(Reader& r, T& out, const Path& path, DecodeMember&& decodeMember) {
     static_assert(tableCoversMembers<T>(), "the field table of a record must list each of its members");
     static_assert(kKeysMayFoldTogether<T> || keysAreDistinct<T>(),
                   "the keys of a record must differ also without regard to letter case");
@@ -195,7 +209,7 @@ Result<void> decodeValue(Reader& r, T& out, const Path& path) {
                 if (!matches(fieldKey)) return false;
                 matched = true;
                 const Path child{&path, fieldKey};
-                decoded = decodeValue(r, member, child);
+                decoded = decodeMember(r, member, child);
                 return true;
             });
         };
@@ -206,6 +220,27 @@ Result<void> decodeValue(Reader& r, T& out, const Path& path) {
         }
         if (!decoded) return decoded;
     }
+}
+
+template <Record T>
+Result<void> decodeValue(Reader& r, T& out, const Path& path) {
+    return decodeRecord(r, out, path,
+                        [](Reader& reader, auto& member, const Path& at) { return decodeValue(reader, member, at); });
+}
+
+// Decodes the whole `text` (already sanitized) with `decodeRoot(reader)`. The reader checks the
+// grammar of all it passes over, so a decode that reaches the end has seen a well-formed
+// document. When the decode stops early, the whole document is checked: a syntax error
+// anywhere in it is reported before what did not fit.
+template <class DecodeRoot>
+Result<void> decodeDocument(std::string_view text, DecodeRoot&& decodeRoot) {
+    Reader reader(text);
+    auto decoded = decodeRoot(reader);
+    if (decoded) decoded = reader.expectEnd();
+    if (!decoded) {
+        if (auto valid = checkValid(text); !valid) return valid;
+    }
+    return decoded;
 }
 
 // Tells whether `v` holds its type's empty value (0, false, "", absent, no elements).
@@ -273,24 +308,52 @@ Result<void> encodeValue(Writer& w, const T& v) {
 
 }  // namespace detail
 
-// Decodes the JSON `text` into `out`; the error text says what did not fit and where.
-//
-// The reader checks the grammar of all it passes over, so a decode that reaches the end
-// has seen a well-formed document. When the decode stops early, the whole document is
-// checked: a syntax error anywhere in it is reported before what did not fit. `out` may
-// then hold part of the document.
+// Decodes the JSON `text` into `out`; the error text says what did not fit and where. When
+// the decode fails, `out` may hold part of the document.
 template <class T>
 Result<void> decode(std::string_view text, T& out) {
     const Document doc = Document::sanitized(text);
     // The decoded records take memory of about twice the size of the text.
     memory::expectHeapGrowth(2 * text.size());
-    Reader reader(doc.text());
-    auto decoded = detail::decodeValue(reader, out, detail::Path{});
-    if (decoded) decoded = reader.expectEnd();
-    if (!decoded) {
-        if (auto valid = checkValid(doc.text()); !valid) return valid;
-    }
-    return decoded;
+    return detail::decodeDocument(doc.text(),
+                                  [&](Reader& reader) { return detail::decodeValue(reader, out, detail::Path{}); });
+}
+
+// How the list member of a streamed decode appeared in the document.
+struct StreamedList {
+    std::size_t occurrences = 0;  // how often its key was met
+    bool present = false;         // the value last met was a list, not null
+};
+
+// Decodes `text` (already sanitized) into `out` as `decode` does, except for the list member
+// `list`, which is left absent: each of its elements is decoded into a new `Item` and handed to
+// `onElement(const Item&)`, in order, and nothing of it is kept. A failure of `onElement` ends
+// the decode with its error. A key met more than once merges into one list in `decode`; here
+// every list met is handed on, and `occurrences` tells the caller.
+template <Record Envelope, class Item, class OnElement>
+Result<StreamedList> decodeStreamed(std::string_view text, Envelope& out, List<Item> Envelope::*list,
+                                    OnElement&& onElement) {
+    StreamedList seen;
+    const auto decodeMember = [&](Reader& r, auto& member, const detail::Path& path) -> Result<void> {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, List<Item>>) {
+            if (&member == &(out.*list)) {
+                ++seen.occurrences;
+                const auto count = detail::decodeElements(r, path, [&](std::size_t, const detail::Path& element) {
+                    Item item{};
+                    if (auto decoded = detail::decodeValue(r, item, element); !decoded) return decoded;
+                    return onElement(std::as_const(item));
+                });
+                if (!count) return std::unexpected(count.error());
+                seen.present = count->has_value();
+                return {};
+            }
+        }
+        return detail::decodeValue(r, member, path);
+    };
+    auto decoded = detail::decodeDocument(
+        text, [&](Reader& reader) { return detail::decodeRecord(reader, out, detail::Path{}, decodeMember); });
+    if (!decoded) return std::unexpected(decoded.error());
+    return seen;
 }
 
 // Encodes `v` as compact JSON; fails only for NaN and infinite numbers.

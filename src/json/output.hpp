@@ -102,6 +102,51 @@ Result<void> parseModelAndPrintJSON(const T& model) {
     return {};
 }
 
+// Decodes the reply `body` as an `Envelope` and prints its list member `list`: the output and
+// the errors are those of parseJSONResponse followed by parseModelAndPrintJSON(envelope.*list)
+// (whose failures carry `printFailPrefix`), but the decoded list is never held whole. A first
+// pass decodes every element and checks that it can be printed, a second decodes each one
+// again and prints it at once; memory holds the reply and one element. A reply naming the list
+// more than once, whose lists merge into one, is decoded whole instead.
+template <Record Envelope, class Item>
+Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope::*list,
+                                     std::string_view printFailPrefix) {
+    const auto printFailure = [&](const Error& error) {
+        return fail(std::string(printFailPrefix) + "Error generating response: " + error.message);
+    };
+    const Document doc = Document::sanitized(body);
+    Result<void> encodable;
+    Envelope checked;
+    const auto seen = decodeStreamed(doc.text(), checked, list, [&](const Item& item) -> Result<void> {
+        if (encodable) encodable = detail::checkEncodable(item);
+        return {};
+    });
+    if (!seen) return fail(responseParseError(seen.error().message, body));
+    if (seen->occurrences > 1) {
+        Envelope whole;
+        if (auto parsed = parseJSONResponse(body, whole); !parsed) return parsed;
+        if (auto printed = parseModelAndPrintJSON(whole.*list); !printed) return fail(std::string(printFailPrefix) + printed.error().message);
+        return {};
+    }
+    if (!encodable) return printFailure(encodable.error());
+
+    Writer writer(EscapeHTML::no, "", "  ");
+    writer.flushTo(writeStdout, kStdoutBlockSize);
+    if (seen->present) writer.beginArray();
+    else writer.null();
+    Envelope printed;
+    const auto again = decodeStreamed(doc.text(), printed, list, [&](const Item& item) {
+        writer.element();
+        return detail::encodeValue(writer, item);
+    });
+    // The first pass decoded and checked this very text; a failure here is a fault of this code.
+    if (!again) return printFailure(again.error());
+    if (seen->present) writer.endArray();
+    writeStdout(writer.text());
+    writeStdout("\n");
+    return {};
+}
+
 // Decodes the reply `body` into `model` and prints it.
 template <class T>
 Result<void> parseAndPrintJSON(std::string_view body, T& model) {

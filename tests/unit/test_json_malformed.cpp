@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,89 @@ TEST(MalformedReplies, ParitySetDecodes) {
         auto captured = testing::capture([&] { result = json::parseAndPrintJSON(c.body, unit); });
         ASSERT_TRUE(result.has_value()) << result.error().message.substr(0, 300);
         EXPECT_EQ(captured.out, c.printed);
+    }
+}
+
+// What `zem group ls` with one page prints for `body`, and its error: the list printed element
+// by element as it decodes a second time, and the reference, the whole reply decoded first.
+struct ListOutcome {
+    std::string out;
+    std::optional<std::string> error;
+    bool operator==(const ListOutcome&) const = default;
+    friend void PrintTo(const ListOutcome& o, std::ostream* os) {
+        *os << "stdout:\n" << o.out.substr(0, 2000) << "\nerror: " << o.error.value_or("(none)").substr(0, 2000);
+    }
+};
+
+ListOutcome streamedList(std::string_view body) {
+    Result<void> result;
+    auto captured = testing::capture([&] {
+        result = json::parseAndPrintListMember(body, &records::paginatedGroup::Items, "Print: ");
+    });
+    return {captured.out, result ? std::nullopt : std::optional(result.error().message)};
+}
+
+ListOutcome wholeList(std::string_view body) {
+    Result<void> result;
+    auto captured = testing::capture([&] {
+        records::paginatedGroup page;
+        result = json::parseJSONResponse(body, page);
+        if (!result) return;
+        if (auto printed = json::parseModelAndPrintJSON(page.Items); !printed)
+            result = fail("Print: " + printed.error().message);
+    });
+    return {captured.out, result ? std::nullopt : std::optional(result.error().message)};
+}
+
+TEST(ListReplies, PrintElementByElementExactlyAsTheWholeDecode) {
+    const std::string full =
+        R"({"id":1,"name":"Ops","description":"d","createdAt":"2025-01-01T00:00:00.000Z","createdBy":7,)"
+        R"("createdByUserName":"ann","updatedAt":"u","updatedBy":null,"updatedByUserName":"kemal.garc\u00eda",)"
+        R"("numOfUser":4,"archived":true})";
+    std::string large = R"({"pageIndex":0,"pageSize":5000,"items":[)";
+    for (int i = 0; i < 5000; ++i) large += (i ? "," : "") + full;
+    large += "]}";
+    const std::vector<std::pair<std::string, std::string>> legal = {
+        {"a page", R"({"pageIndex":0,"pageSize":2,"items":[)" + full + R"(,{"id":2,"name":"b"}]})"},
+        {"an element after a full one starts empty", R"({"items":[)" + full + R"(,{},{"id":3}]})"},
+        {"null and empty elements", R"({"items":[null,{},)" + full + R"(,null]})"},
+        {"no elements", R"({"pageIndex":0,"items":[]})"},
+        {"null list", R"({"items":null,"pageSize":100})"},
+        {"no list", R"({"pageIndex":3})"},
+        {"null reply", "null"},
+        {"the list's key in other letter case", R"({"ITEMS":[)" + full + "]}"},
+        {"a repeated list merges element by element",
+         R"({"items":[)" + full + R"(,{"id":2}],"pageIndex":1,"Items":[{"name":"x"}]})"},
+        {"a list, then null", R"({"items":[)" + full + R"(],"items":null})"},
+        {"null, then a list", R"({"items":null,"items":[)" + full + "]}"},
+        {"white space and unknown keys", " {\n \"zz\" : {\"items\":[1]},\t\"items\" : [ {\"id\" : 9 , \"q\":[]} ] }\r\n"},
+        {"invalid UTF-8", "{\"items\":[{\"id\":1,\"name\":\"a\xff\xfe" "b\"}]}"},
+        {"thousands of elements", large},
+    };
+    for (const auto& [name, body] : legal) {
+        SCOPED_TRACE(name);
+        const ListOutcome reference = wholeList(body);
+        ASSERT_FALSE(reference.error) << *reference.error;
+        EXPECT_EQ(streamedList(body), reference);
+    }
+    std::size_t refused = 0;
+    for (const auto& reply : malformedReplies()) {
+        if (kinds()[reply.kind].name != "paginatedGroup") continue;
+        SCOPED_TRACE(reply.category + ": " + reply.body.substr(0, 200));
+        const ListOutcome reference = wholeList(reply.body);
+        ASSERT_TRUE(reference.error);
+        EXPECT_EQ(streamedList(reply.body), reference);
+        ++refused;
+    }
+    EXPECT_GT(refused, 100u);
+    // An element that does not fit, after elements that do, and a syntax error after it.
+    for (const std::string body : {R"({"items":[)" + full + R"(,{"id":"2"}]})",
+                                   R"({"items":[)" + full + R"(,{"id":"2"}],"pageSize":-1})",
+                                   R"({"items":[)" + full + R"(,{"id":"2"}],"pageSize":1,})"}) {
+        SCOPED_TRACE(body);
+        const ListOutcome reference = wholeList(body);
+        ASSERT_TRUE(reference.error);
+        EXPECT_EQ(streamedList(body), reference);
     }
 }
 
