@@ -280,10 +280,7 @@ Result<void> decodeValue(Reader& r, std::string& out, const Path& path) {
     const Reader::Kind kind = r.peek();
     if (kind == Reader::Kind::null) return r.readNull();
     if (kind != Reader::Kind::string) return mismatch(r, path, "string");
-    auto s = r.readString();
-    if (!s) return std::unexpected(s.error());
-    out = std::move(*s);
-    return {};
+    return r.readStringInto(out);
 }
 
 Result<void> decodeValue(Reader& r, JSONNullString& out, const Path& path) {
@@ -293,9 +290,7 @@ Result<void> decodeValue(Reader& r, JSONNullString& out, const Path& path) {
         return r.readNull();
     }
     if (kind != Reader::Kind::string) return mismatch(r, path, "JSONNullString");
-    auto s = r.readString();
-    if (!s) return std::unexpected(s.error());
-    out.String = std::move(*s);
+    if (auto read = r.readStringInto(out.String); !read) return read;
     out.Valid = true;
     return {};
 }

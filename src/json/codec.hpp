@@ -9,6 +9,7 @@
 // A syntax error anywhere in the document is reported before any error of a value.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -186,6 +187,21 @@ Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& p
     }
 }
 
+// Returns the index of the key in `keys` that is `key` exactly, else the first that is `key`
+// ignoring ASCII letter case, else the size of `keys`; the exact match is tried at `first` before
+// the others (keys are distinct, so the order of that search does not matter).
+template <std::size_t N>
+std::size_t findField(const std::array<std::string_view, N>& keys, std::string_view key, std::size_t first) {
+    if (first < N && keys[first] == key) return first;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (keys[i] == key) return i;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (equalsIgnoreCase(keys[i], key)) return i;
+    }
+    return N;
+}
+
 // Decodes the object at the reader into record `out`: each key is matched to a field (exactly,
 // else ignoring letter case) and `decodeMember(reader, member, path)` decodes its value.
 template <Record T, class DecodeMember>
@@ -197,27 +213,28 @@ Result<void> decodeRecord(Reader& r, T& out, const Path& path, DecodeMember&& de
     if (kind == Reader::Kind::null) return r.readNull();
     if (kind != Reader::Kind::object) return mismatch(r, path, "object");
     if (auto begun = r.beginObject(); !begun) return begun;
-    std::string key;
+    static constexpr auto kKeys = fieldKeys<T>();
+    std::string_view key;
+    std::string scratch;
+    // Members mostly come in the table's order: the field after the last one matched is tried first.
+    std::size_t next = 0;
     while (true) {
-        const auto more = r.nextMember(key);
+        const auto more = r.nextMember(key, scratch);
         if (!more) return std::unexpected(more.error());
         if (!*more) return {};
-        Result<void> decoded;
-        bool matched = false;
-        const auto decodeMatching = [&](auto&& matches) {
-            visitFields<T>(out, [&](std::string_view fieldKey, auto& member, Omit) {
-                if (!matches(fieldKey)) return false;
-                matched = true;
-                const Path child{&path, fieldKey};
-                decoded = decodeMember(r, member, child);
-                return true;
-            });
-        };
-        decodeMatching([&](std::string_view fieldKey) { return fieldKey == key; });
-        if (!matched) decodeMatching([&](std::string_view fieldKey) { return equalsIgnoreCase(fieldKey, key); });
-        if (!matched) {
+        const std::size_t target = findField(kKeys, key, next);
+        if (target == kKeys.size()) {
             if (auto skipped = r.skipValue(); !skipped) return std::unexpected(skipped.error());
+            continue;
         }
+        next = target + 1;
+        Result<void> decoded;
+        std::size_t index = 0;
+        visitFields<T>(out, [&](std::string_view fieldKey, auto& member, Omit) {
+            if (index++ != target) return false;
+            decoded = decodeMember(r, member, Path{&path, fieldKey});
+            return true;
+        });
         if (!decoded) return decoded;
     }
 }
@@ -293,11 +310,12 @@ Result<void> encodeValue(Writer& w, const T& v) {
     static_assert(tableCoversMembers<T>(), "the field table of a record must list each of its members");
     static_assert(kKeysMayFoldTogether<T> || keysAreDistinct<T>(),
                   "the keys of a record must differ also without regard to letter case");
+    static_assert(keysArePlain<T>(), "the keys of a record must be printable ASCII needing no escape");
     Result<void> encoded;
     w.beginObject();
     visitFields<T>(v, [&](std::string_view key, const auto& member, Omit omit) {
         if (omit == Omit::whenEmpty && isEmptyValue(member)) return false;
-        w.key(key);
+        w.plainKey(key);
         encoded = encodeValue(w, member);
         return !encoded;
     });
@@ -326,7 +344,7 @@ struct StreamedList {
 };
 
 // Decodes `text` (already sanitized) into `out` as `decode` does, except for the list member
-// `list`, which is left absent: each of its elements is decoded into a new `Item` and handed to
+// `list`, which is left absent: each of its elements is decoded into an empty `Item` and handed to
 // `onElement(const Item&)`, in order, and nothing of it is kept. A failure of `onElement` ends
 // the decode with its error. A key met more than once merges into one list in `decode`; here
 // every list met is handed on, and `occurrences` tells the caller.
@@ -334,12 +352,15 @@ template <Record Envelope, class Item, class OnElement>
 Result<StreamedList> decodeStreamed(std::string_view text, Envelope& out, List<Item> Envelope::*list,
                                     OnElement&& onElement) {
     StreamedList seen;
+    // Each element starts from the empty record; assigning it keeps the texts' memory.
+    static const Item kEmpty{};
+    Item item{};
     const auto decodeMember = [&](Reader& r, auto& member, const detail::Path& path) -> Result<void> {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, List<Item>>) {
             if (&member == &(out.*list)) {
                 ++seen.occurrences;
                 const auto count = detail::decodeElements(r, path, [&](std::size_t, const detail::Path& element) {
-                    Item item{};
+                    item = kEmpty;
                     if (auto decoded = detail::decodeValue(r, item, element); !decoded) return decoded;
                     return onElement(std::as_const(item));
                 });

@@ -3,6 +3,7 @@
 // function `fieldTable(json::Tag<Record>)` returning a tuple of `field(...)` and
 // `embed<Base>()` entries in declaration order; the codec walks these tables.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
@@ -122,6 +123,20 @@ constexpr void collectKeys(std::string_view* keys, std::size_t capacity, std::si
     std::apply([&](const auto&... entry) { (collectKey(entry, keys, capacity, count), ...); }, kTable);
 }
 
+// The keys of `T`, embedded records flattened, in table order (the order visitFields takes).
+template <Record T>
+constexpr auto fieldKeys() {
+    constexpr std::size_t kCount = [] {
+        std::size_t count = 0;
+        collectKeys<T>(nullptr, 0, count);
+        return count;
+    }();
+    std::array<std::string_view, kCount> keys{};
+    std::size_t count = 0;
+    collectKeys<T>(keys.data(), kCount, count);
+    return keys;
+}
+
 // Tells whether the keys of `T`, embedded records flattened, differ also when ASCII letter
 // case is ignored, so that the case-insensitive match can never reach a second member.
 template <Record T>
@@ -139,6 +154,23 @@ constexpr bool keysAreDistinct() {
             bool same = true;
             for (std::size_t k = 0; k < keys[i].size() && same; ++k) same = lower(keys[i][k]) == lower(keys[j][k]);
             if (same) return false;
+        }
+    }
+    return true;
+}
+
+// Tells whether every key of `T`, embedded records flattened, is written as it is in every
+// escaping mode: printable ASCII but '"', '\\', '<', '>' and '&'.
+template <Record T>
+constexpr bool keysArePlain() {
+    constexpr std::size_t kCapacity = 128;
+    std::string_view keys[kCapacity] = {};
+    std::size_t count = 0;
+    collectKeys<T>(keys, kCapacity, count);
+    if (count > kCapacity) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char c : keys[i]) {
+            if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
         }
     }
     return true;

@@ -2,6 +2,9 @@
 
 #include "util/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -61,11 +64,30 @@ bool isStopByte(char c) {
 }
 
 // Returns the position of the first byte from `pos` on that ends a plain run (see
-// stopBytes), or the size of `text`. Eight bytes are looked at at once.
+// stopBytes), or the size of `text`. Sixteen bytes are looked at at once where the processor
+// has the instructions for it (every x86-64 does), else eight.
 template <bool nonASCII>
 std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
     const char* data = text.data();
     const std::size_t size = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (pos + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+        if constexpr (nonASCII) {
+            // Compared as signed bytes, 0x80 and above are below 0x20 as well.
+            stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        } else {
+            const __m128i control = _mm_set1_epi8(0x1F);
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+        }
+        const auto marks = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (marks != 0) return pos + static_cast<std::size_t>(std::countr_zero(marks));
+        pos += 16;
+    }
+#endif
     while (pos + 8 <= size) {
         std::uint64_t v;
         std::memcpy(&v, data + pos, 8);
@@ -391,7 +413,24 @@ Result<void> Reader::beginObject() {
     return {};
 }
 
+bool Reader::readPlainString(std::string_view& out) {
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text[m_pos] != '"') return false;
+    const std::size_t end = plainRunEnd<true>(m_text, m_pos + 1);
+    if (end >= m_text.size() || m_text[end] != '"') return false;
+    out = m_text.substr(m_pos + 1, end - m_pos - 1);
+    m_pos = end + 1;
+    return true;
+}
+
 Result<bool> Reader::nextMember(std::string& key) {
+    std::string_view view;
+    auto more = nextMember(view, key);
+    if (more && *more && view.data() != key.data()) key.assign(view);
+    return more;
+}
+
+Result<bool> Reader::nextMember(std::string_view& key, std::string& scratch) {
     skipSpace();
     if (m_pos < m_text.size() && m_text[m_pos] == '}') {
         ++m_pos;
@@ -404,7 +443,10 @@ Result<bool> Reader::nextMember(std::string& key) {
         ++m_pos;
     }
     m_atFirst = false;
-    if (auto read = readStringInto(key); !read) return std::unexpected(read.error());
+    if (!readPlainString(key)) {
+        if (auto read = readStringInto(scratch); !read) return std::unexpected(read.error());
+        key = scratch;
+    }
     skipSpace();
     if (m_pos >= m_text.size() || m_text[m_pos] != ':') return syntaxError();
     ++m_pos;

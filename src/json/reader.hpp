@@ -58,6 +58,9 @@ public:
     // Consumes "{"; then nextMember reads each key and its ":" until it reaches "}".
     Result<void> beginObject();
     Result<bool> nextMember(std::string& key);
+    // Like nextMember(key), but `key` views the text itself when the key holds no escape and
+    // only ASCII (the usual case), else `scratch`, which the key is then decoded into.
+    Result<bool> nextMember(std::string_view& key, std::string& scratch);
     // Consumes "["; then nextElement reports whether another element follows until "]".
     Result<void> beginArray();
     Result<bool> nextElement();
@@ -69,6 +72,9 @@ private:
     Result<void> skipValueAt();
     Result<void> expectLiteral(std::string_view word);
     Result<void> scanString();
+    // Reads a string that holds no escape and only ASCII, as a view of the text; leaves any
+    // other string (and anything else) unread and returns false.
+    bool readPlainString(std::string_view& out);
     Result<void> scanNumber();
     // Replies are mostly compact, so the first byte is tested before the loop.
     void skipSpace() {

@@ -332,6 +332,19 @@ void Writer::key(std::string_view k) {
     }
 }
 
+void Writer::plainKey(std::string_view k) {
+    beginItem();
+    const std::size_t at = m_out.size();
+    const std::size_t size = k.size();
+    m_out.resize(at + size + (m_indented ? 4 : 3));
+    char* p = m_out.data() + at;
+    p[0] = '"';
+    std::memcpy(p + 1, k.data(), size);
+    p[size + 1] = '"';
+    p[size + 2] = ':';
+    if (m_indented) p[size + 3] = ' ';
+}
+
 void Writer::close(char c) {
     --m_depth;
     // An object or list with no member stays {} or [].

@@ -86,6 +86,9 @@ public:
     void endArray() { close(']'); }
     // Writes a member key; the value follows with the next call.
     void key(std::string_view k);
+    // Writes a member key that needs no escape in any mode, as the keys of the field tables
+    // (checked where a record is encoded): printable ASCII but '"', '\\', '<', '>' and '&'.
+    void plainKey(std::string_view k);
     // Separates list elements; call before each element.
     void element() { beginItem(); }
 

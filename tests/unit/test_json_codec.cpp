@@ -212,6 +212,10 @@ TEST(JsonDecode, ReadsAndChecksStringsWhateverTheirLengthAndWhereTheSpecialBytes
             group g;
             ASSERT_TRUE(decode(R"({"skipped":")" + text + R"(","name":")" + text + R"("})", g).has_value());
             EXPECT_EQ(g.Name, plain.substr(0, at) + piece.decoded + plain.substr(at));
+            // The same text as a key, which is read in place when it has no escape.
+            group keyed;
+            ASSERT_TRUE(decode(R"({")" + text + R"(":7,"name":"x"})", keyed).has_value());
+            EXPECT_EQ(keyed.Name, "x");
         }
     }
     // Faults are reported at the same offset however much plain text precedes them.
@@ -234,6 +238,7 @@ TEST(JsonDecode, ReadsAndChecksStringsWhateverTheirLengthAndWhereTheSpecialBytes
             {before + "\\", "invalid JSON: unexpected end of input"},
         };
         for (const auto& fault : faults) {
+            SCOPED_TRACE(fault.reply);
             group read;
             const auto result = decode(fault.reply, read);
             ASSERT_FALSE(result.has_value()) << fault.reply;
@@ -245,6 +250,20 @@ TEST(JsonDecode, ReadsAndChecksStringsWhateverTheirLengthAndWhereTheSpecialBytes
             const auto result2 = decode(skipped, unread);
             ASSERT_FALSE(result2.has_value()) << skipped;
             EXPECT_EQ(result2.error().message, fault.message) << skipped;
+            // The same fault inside a key: `{"name":"` becomes `{"name` followed by the text.
+            if (fault.reply.size() >= prefix.size()) {
+                std::string inKey = fault.reply;
+                inKey.erase(6, 3);
+                group keyed;
+                const auto result3 = decode(inKey, keyed);
+                ASSERT_FALSE(result3.has_value()) << inKey;
+                const std::string shifted = fault.message.ends_with("end of input")
+                                                ? fault.message
+                                                : fault.message.substr(0, fault.message.rfind(' ') + 1) +
+                                                      std::to_string(std::stoul(fault.message.substr(
+                                                          fault.message.rfind(' ') + 1)) - 3);
+                EXPECT_EQ(result3.error().message, shifted) << inKey;
+            }
         }
     }
 }
