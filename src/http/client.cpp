@@ -99,6 +99,7 @@ void reserveForBody(Hop& hop) {
     const auto size = static_cast<std::size_t>(std::min(length, kMaxReserve));
     // The body and the records decoded from it: about three times its size in all.
     memory::expectHeapGrowth(3 * size);
+    const memory::HugePageStart onHugePage;
     hop.body.reserve(size);
     memory::adviseNewBlock(hop.body.data(), hop.body.capacity());
 }

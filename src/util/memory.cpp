@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -62,6 +63,37 @@ void expectHeapGrowth(std::size_t bytes) {
 #else
     (void)bytes;
 #endif
+}
+
+HugePageStart::HugePageStart() {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    if (!detail::watchingHeap) return;
+    // The free space at the heap's end (the allocator's top chunk) runs up to the break; a block
+    // that fits no free gap is carved from its start, with its header in the 16 bytes before
+    // it. A pad block that ends 16 bytes before the boundary puts the next block's header there
+    // and its data on the boundary; allocating the pad grows the heap, which is advised before
+    // the next block touches a byte of it: a page touched first would keep its whole 2 MiB
+    // stretch in small pages.
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::size_t free = mallinfo2().keepcost;
+    constexpr std::uintptr_t kHeader = 2 * sizeof(std::size_t);
+    if (end == static_cast<std::uintptr_t>(-1) || free == 0 || free > end) return;
+    const std::uintptr_t start = end - free;
+    std::uintptr_t boundary = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (boundary - start < 8 * kHeader) boundary += kHugePage;
+    void* pad = std::malloc(boundary - start - 2 * kHeader);
+    if (pad == nullptr) return;
+    if (reinterpret_cast<std::uintptr_t>(pad) != start + kHeader) {
+        std::free(pad);  // taken from elsewhere: the boundary was not reached
+        return;
+    }
+    m_pad = pad;
+    detail::adviseHeapGrowth();
+#endif
+}
+
+HugePageStart::~HugePageStart() {
+    std::free(m_pad);
 }
 
 namespace detail {

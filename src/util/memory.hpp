@@ -32,6 +32,22 @@ inline void noteHeapGrowth() {
     if (detail::watchingHeap) detail::adviseHeapGrowth();
 }
 
+// While it lives, the next large block taken from the heap starts on a 2 MiB boundary, in a
+// stretch of the heap advised before any byte of it was touched, so that the block is backed
+// by huge pages from its first byte (a stretch whose first touch comes before the advice keeps
+// small pages). Does nothing unless expectHeapGrowth was called, or when the heap is not laid
+// out as expected.
+class HugePageStart {
+public:
+    HugePageStart();
+    ~HugePageStart();
+    HugePageStart(const HugePageStart&) = delete;
+    HugePageStart& operator=(const HugePageStart&) = delete;
+
+private:
+    void* m_pad = nullptr;
+};
+
 // Advises a large block just allocated, wherever the allocator took it from: the stretch the
 // heap grew by for it, or the block's own mapping.
 inline void adviseNewBlock(const void* data, std::size_t size) {
