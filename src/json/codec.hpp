@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -187,14 +188,38 @@ Result<void> decodeValue(Reader& r, std::map<std::string, V>& out, const Path& p
     }
 }
 
+// Tells whether `a` and `b` hold the same bytes; keys are short, and comparing them a word at
+// a time in place is quicker than a call.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    const auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(p + i) != word(q + i)) return false;
+        }
+        return word(p + n - 8) == word(q + n - 8);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return false;
+    }
+    return true;
+}
+
 // Returns the index of the key in `keys` that is `key` exactly, else the first that is `key`
 // ignoring ASCII letter case, else the size of `keys`; the exact match is tried at `first` before
 // the others (keys are distinct, so the order of that search does not matter).
 template <std::size_t N>
 std::size_t findField(const std::array<std::string_view, N>& keys, std::string_view key, std::size_t first) {
-    if (first < N && keys[first] == key) return first;
+    if (first < N && sameBytes(keys[first], key)) return first;
     for (std::size_t i = 0; i < N; ++i) {
-        if (keys[i] == key) return i;
+        if (sameBytes(keys[i], key)) return i;
     }
     for (std::size_t i = 0; i < N; ++i) {
         if (equalsIgnoreCase(keys[i], key)) return i;

@@ -67,7 +67,7 @@ bool isStopByte(char c) {
 // stopBytes), or the size of `text`. Sixteen bytes are looked at at once where the processor
 // has the instructions for it (every x86-64 does), else eight.
 template <bool nonASCII>
-std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
     const char* data = text.data();
     const std::size_t size = text.size();
 #if defined(__SSE2__)

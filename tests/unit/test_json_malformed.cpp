@@ -294,7 +294,7 @@ TEST(ListReplies, PrintElementByElementExactlyAsTheWholeDecode) {
     }
     EXPECT_GT(refused, 100u);
     // An element that does not fit, after elements that do, and a syntax error after it.
-    for (const std::string body : {R"({"items":[)" + full + R"(,{"id":"2"}]})",
+    for (const std::string& body : {R"({"items":[)" + full + R"(,{"id":"2"}]})",
                                    R"({"items":[)" + full + R"(,{"id":"2"}],"pageSize":-1})",
                                    R"({"items":[)" + full + R"(,{"id":"2"}],"pageSize":1,})"}) {
         SCOPED_TRACE(body);
