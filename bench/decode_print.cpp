@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     read << in.rdbuf();
     const std::string body = std::move(read).str();
     using Page = zem::records::paginatedOrder;
-    if (auto printed = zem::json::parseAndPrintListMember(body, &Page::Items, ""); !printed) {
+    if (auto printed = zem::json::printListReply(body, &Page::Items, ""); !printed) {
         std::fprintf(stderr, "%s\n", printed.error().message.c_str());
         return 1;
     }

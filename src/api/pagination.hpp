@@ -56,7 +56,7 @@ enum class Paging { optional, forced };
 
 // Lists `path` with the command's paging flags (filters already in `values`) and prints the
 // items, never the envelope (a print failure is "Error parsing model: %s"): every page,
-// collected, or the one page asked for, printed element by element from the reply.
+// collected, or the one page asked for (a large one printed element by element from the reply).
 template <class Envelope>
 void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
     using Item = typename decltype(Envelope::Items)::value_type::value_type;
@@ -68,7 +68,7 @@ void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Valu
     }
     if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
     const auto resp = getReply(path, values);
-    valueOrFatal(json::parseAndPrintListMember(resp.body, &Envelope::Items, kPrintFailure));
+    valueOrFatal(json::printListReply(resp.body, &Envelope::Items, kPrintFailure));
 }
 
 }  // namespace zem::api

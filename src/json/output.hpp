@@ -102,6 +102,16 @@ Result<void> parseModelAndPrintJSON(const T& model) {
     return {};
 }
 
+// Decodes the reply `body` as an `Envelope` and prints its list member `list`.
+template <Record Envelope, class Item>
+Result<void> printWholeListMember(std::string_view body, List<Item> Envelope::*list, std::string_view printFailPrefix) {
+    Envelope whole;
+    if (auto parsed = parseJSONResponse(body, whole); !parsed) return parsed;
+    if (auto printed = parseModelAndPrintJSON(whole.*list); !printed)
+        return fail(std::string(printFailPrefix) + printed.error().message);
+    return {};
+}
+
 // Decodes the reply `body` as an `Envelope` and prints its list member `list`: the output and
 // the errors are those of parseJSONResponse followed by parseModelAndPrintJSON(envelope.*list)
 // (whose failures carry `printFailPrefix`), but the decoded list is never held whole. A first
@@ -122,12 +132,7 @@ Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope:
         return {};
     });
     if (!seen) return fail(responseParseError(seen.error().message, body));
-    if (seen->occurrences > 1) {
-        Envelope whole;
-        if (auto parsed = parseJSONResponse(body, whole); !parsed) return parsed;
-        if (auto printed = parseModelAndPrintJSON(whole.*list); !printed) return fail(std::string(printFailPrefix) + printed.error().message);
-        return {};
-    }
+    if (seen->occurrences > 1) return printWholeListMember(body, list, printFailPrefix);
     if (!encodable) return printFailure(encodable.error());
 
     Writer writer(EscapeHTML::no, "", "  ");
@@ -145,6 +150,15 @@ Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope:
     writeStdout(writer.text());
     writeStdout("\n");
     return {};
+}
+
+// Prints the list member `list` of the reply `body`, an `Envelope`, as parseAndPrintListMember
+// does. A reply below memory::kLargeBytes is decoded whole instead: decoding once is quicker,
+// and its records take little memory.
+template <Record Envelope, class Item>
+Result<void> printListReply(std::string_view body, List<Item> Envelope::*list, std::string_view printFailPrefix) {
+    if (body.size() >= memory::kLargeBytes) return parseAndPrintListMember(body, list, printFailPrefix);
+    return printWholeListMember(body, list, printFailPrefix);
 }
 
 // Decodes the reply `body` into `model` and prints it.

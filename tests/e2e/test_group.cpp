@@ -64,6 +64,13 @@ std::string printedGroups(int first, int count) {
     return printedList(printed);
 }
 
+// A page of `count` full groups and then `tail`: over a megabyte for some thousands.
+std::string largePage(int count, const std::string& tail) {
+    std::string items;
+    for (int i = 0; i < count; ++i) items += (i ? "," : "") + kGroupReply;
+    return R"({"pageIndex":0,"pageSize":)" + std::to_string(count) + R"(,"items":[)" + items + tail + "]}";
+}
+
 std::vector<Want> pageRequests(int pages, int size) {
     std::vector<Want> out;
     for (int i = 0; i < pages; ++i)
@@ -107,6 +114,17 @@ TEST(GroupLs, OnePage) {
          .err = "Error parsing response from server: <*>\nOriginal response: {\"items\":[{\"id\":1,\"numOfUser\":-1}]}\n",
          .status = 1,
          .requests = pageRequests(1, 100)},
+        {.name = "a page of more than a megabyte prints the same",
+         .args = {"group", "ls", "--page-size=4500"},
+         .stubs = {pageReply(0, 4500, largePage(4500, ""))},
+         .out = printedList(std::vector<std::string>(4500, kGroupPrinted)),
+         .requests = pageRequests(1, 4500)},
+        {.name = "a page of more than a megabyte with its last group bad prints nothing",
+         .args = {"group", "ls", "--page-size=4500"},
+         .stubs = {pageReply(0, 4500, largePage(4500, R"(,{"id":"5"})"))},
+         .err = "Error parsing response from server: <*>\nOriginal response: " + largePage(4500, R"(,{"id":"5"})") + "\n",
+         .status = 1,
+         .requests = pageRequests(1, 4500)},
         {.name = "server error",
          .args = {"group", "ls"},
          .stubs = {Stub{.method = "GET", .path = "/api/groups", .status = 500, .body = "boom"}},
