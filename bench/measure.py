@@ -68,11 +68,11 @@ def check(cmd, shell, want_output=True):
         sys.exit("bench: %r failed (%d): %s" % (cmd, done.returncode, done.stderr.decode(errors="replace")[:300]))
 
 
-def paired(cmds, runs, warmup, shell=False, ignore_failure=False):
+def paired(cmds, runs, warmup, shell=False, ignore_failure=False, rounds=ROUNDS):
     """Medians of each command pooled over rounds, and each command's ratio to the first."""
     pooled = [[] for _ in cmds]
     ratios = [[] for _ in cmds]
-    for rnd in range(ROUNDS):
+    for rnd in range(rounds):
         order = list(range(len(cmds)))
         if rnd % 2:
             order.reverse()
@@ -88,13 +88,13 @@ rows = []
 
 
 def figure(section, label, zem, anchors, runs, warmup, shell=False, ignore_failure=False,
-           time_goal=None, mem_goal=None, mem=True):
+           time_goal=None, mem_goal=None, mem=True, rounds=ROUNDS):
     """`anchors` is a list of (name, command); goals are (anchor index, bound, text)."""
     if not ignore_failure:
         for cmd in [zem] + [a[1] for a in anchors]:
             check(cmd, shell, want_output=mem)
     cmds = [zem] + [a[1] for a in anchors]
-    medians, ratios = paired(cmds, runs, warmup, shell, ignore_failure)
+    medians, ratios = paired(cmds, runs, warmup, shell, ignore_failure, rounds)
     mems = [peak_kib(c, shell) if mem else None for c in cmds]
     row = {"section": section, "label": label, "zem": zem, "median": medians[0], "rss": mems[0], "anchors": []}
     for k, (name, cmd) in enumerate(anchors, 1):
@@ -115,6 +115,9 @@ def fast_runs(n):
 
 curl_v = "curl --version"
 hello = HELLO
+# The figures of a few milliseconds: their ratios sit near the goal and move by ±0.05 between
+# rounds on a shared machine; more rounds (each a few seconds) steady the median ratio.
+SHORT_ROUNDS = 3 * ROUNDS
 
 # Start-up.
 for label, args, fail in [("zem --version", "--version", False), ("zem --help", "--help", False),
@@ -122,21 +125,21 @@ for label, args, fail in [("zem --version", "--version", False), ("zem --help", 
                           ("argument error", "unit get 1 2 3", True)]:
     figure("Start-up", label, "%s %s" % (zem_http, args), [("libcurl hello", hello), ("curl --version", curl_v)],
            fast_runs(60), 5, ignore_failure=fail, time_goal=(0, 1.1, "≤ 1.1× hello"),
-           mem_goal=(0, 1.3, "≤ 1.3× hello"))
+           mem_goal=(0, 1.3, "≤ 1.3× hello"), rounds=SHORT_ROUNDS)
 
 # One request.
 figure("One GET (plain HTTP)", "zem unit get 7", zem_http + " unit get 7",
        [("curl -s", "curl -s %s/api/unit/7" % HTTP), ("curl -s | jq .", "curl -s %s/api/unit/7 | jq ." % HTTP)],
-       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"))
+       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"), rounds=SHORT_ROUNDS)
 figure("One GET (plain HTTP)", "zem user get 5 (2 KB)", zem_http + " user get 5",
        [("curl -s", "curl -s %s/api/user/5" % HTTP), ("curl -s | jq .", "curl -s %s/api/user/5 | jq ." % HTTP)],
-       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"))
+       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"), rounds=SHORT_ROUNDS)
 
 # Verified HTTPS.
 if HTTPS:
     figure("Verified HTTPS", "zem unit get 7", zem_https + " unit get 7",
            [("curl -s --cacert bundle", "curl -s --cacert %s %s/api/unit/7" % (BUNDLE, HTTPS))],
-           fast_runs(30), 3, time_goal=(0, 0.6, "≤ 0.6× curl --cacert"))
+           fast_runs(30), 3, time_goal=(0, 0.6, "≤ 0.6× curl --cacert"), rounds=SHORT_ROUNDS)
 
 # Large lists.
 SIZES = (200, 10000) if os.environ.get("BENCH_SKIP_100K") else (200, 10000, 100000)
