@@ -141,11 +141,8 @@ constexpr auto fieldKeys() {
 // case is ignored, so that the case-insensitive match can never reach a second member.
 template <Record T>
 constexpr bool keysAreDistinct() {
-    constexpr std::size_t kCapacity = 128;
-    std::string_view keys[kCapacity] = {};
-    std::size_t count = 0;
-    collectKeys<T>(keys, kCapacity, count);
-    if (count > kCapacity) return false;
+    const auto keys = fieldKeys<T>();
+    const std::size_t count = keys.size();
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < count; ++i) {
         if (keys[i].empty()) return false;
@@ -163,13 +160,8 @@ constexpr bool keysAreDistinct() {
 // escaping mode: printable ASCII but '"', '\\', '<', '>' and '&'.
 template <Record T>
 constexpr bool keysArePlain() {
-    constexpr std::size_t kCapacity = 128;
-    std::string_view keys[kCapacity] = {};
-    std::size_t count = 0;
-    collectKeys<T>(keys, kCapacity, count);
-    if (count > kCapacity) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        for (const char c : keys[i]) {
+    for (const std::string_view key : fieldKeys<T>()) {
+        for (const char c : key) {
             if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
         }
     }
