@@ -88,18 +88,29 @@ Result<void> parseJSONResponse(std::string_view body, T& out) {
     return {};
 }
 
+namespace detail {
+
+// Prints what `write(writer)` writes on standard output as results are printed: indented by two
+// blanks, without HTML escaping, handed on in blocks while it is written, one line break at the
+// end. A failure of `write` is returned as "Error generating response: " and its text.
+template <class Write>
+Result<void> printResult(Write&& write) {
+    Writer writer(EscapeHTML::no, "", "  ");
+    writer.flushTo(writeStdout, kStdoutBlockSize);
+    if (auto written = write(writer); !written) return fail("Error generating response: " + written.error().message);
+    writeStdout(writer.text());
+    writeStdout("\n");
+    return {};
+}
+
+}  // namespace detail
+
 // Prints `model` on standard output, indented by two blanks, without HTML escaping; the
 // text is the one JSONMarshalIndentNoEscape gives, laid out and written while it is encoded.
 template <class T>
 Result<void> parseModelAndPrintJSON(const T& model) {
     if (auto ok = detail::checkEncodable(model); !ok) return fail("Error generating response: " + ok.error().message);
-    Writer writer(EscapeHTML::no, "", "  ");
-    writer.flushTo(writeStdout, kStdoutBlockSize);
-    if (auto encoded = detail::encodeValue(writer, model); !encoded)
-        return fail("Error generating response: " + encoded.error().message);
-    writeStdout(writer.text());
-    writeStdout("\n");
-    return {};
+    return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, model); });
 }
 
 // Decodes the reply `body` as an `Envelope` and prints its list member `list`.
@@ -121,9 +132,6 @@ Result<void> printWholeListMember(std::string_view body, List<Item> Envelope::*l
 template <Record Envelope, class Item>
 Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope::*list,
                                      std::string_view printFailPrefix) {
-    const auto printFailure = [&](const Error& error) {
-        return fail(std::string(printFailPrefix) + "Error generating response: " + error.message);
-    };
     const Document doc = Document::sanitized(body);
     Result<void> encodable;
     Envelope checked;
@@ -133,22 +141,26 @@ Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope:
     });
     if (!seen) return fail(responseParseError(seen.error().message, body));
     if (seen->occurrences > 1) return printWholeListMember(body, list, printFailPrefix);
-    if (!encodable) return printFailure(encodable.error());
+    if (!encodable)
+        return fail(std::string(printFailPrefix) + "Error generating response: " + encodable.error().message);
 
-    Writer writer(EscapeHTML::no, "", "  ");
-    writer.flushTo(writeStdout, kStdoutBlockSize);
-    if (seen->present) writer.beginArray();
-    else writer.null();
-    Envelope printed;
-    const auto again = decodeStreamed(doc.text(), printed, list, [&](const Item& item) {
-        writer.element();
-        return detail::encodeValue(writer, item);
+    auto printed = detail::printResult([&](Writer& writer) -> Result<void> {
+        if (!seen->present) {
+            writer.null();
+            return {};
+        }
+        writer.beginArray();
+        Envelope again;
+        const auto decoded = decodeStreamed(doc.text(), again, list, [&](const Item& item) {
+            writer.element();
+            return detail::encodeValue(writer, item);
+        });
+        // The first pass decoded and checked this very text; a failure here is a fault of this code.
+        if (!decoded) return std::unexpected(decoded.error());
+        writer.endArray();
+        return {};
     });
-    // The first pass decoded and checked this very text; a failure here is a fault of this code.
-    if (!again) return printFailure(again.error());
-    if (seen->present) writer.endArray();
-    writeStdout(writer.text());
-    writeStdout("\n");
+    if (!printed) return fail(std::string(printFailPrefix) + printed.error().message);
     return {};
 }
 
