@@ -2,6 +2,8 @@
 // starts on a 2 MiB boundary, inside a stretch already advised for huge pages.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +44,22 @@ TEST(Memory, ALargeBlockStartsOnAnAdvisedHugePage) {
     // Small blocks first, so that the heap's free end sits anywhere.
     void* small[7];
     for (std::size_t i = 0; i < 7; ++i) small[i] = std::malloc(1000 + 4096 * i);
+    // Where the heap's free end starts: the pad fills the gap from there to the block.
+    const auto freeStart = reinterpret_cast<std::uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
     void* block = nullptr;
     {
         const memory::HugePageStart onHugePage;
         block = std::malloc(kBlock);
     }
     ASSERT_NE(block, nullptr);
+    // The pad before the block was handed back: a block of the pad's size, allocated before
+    // anything else, takes its place (had it stayed, nothing could lie between the heap's
+    // former free end and the block).
+    const auto blockAt = reinterpret_cast<std::uintptr_t>(block);
+    void* again = std::malloc(blockAt - freeStart - 32);
+    EXPECT_GE(reinterpret_cast<std::uintptr_t>(again), freeStart);
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(again), blockAt);
+    std::free(again);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t{2} << 20), 0u);
     std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
@@ -55,10 +67,6 @@ TEST(Memory, ALargeBlockStartsOnAnAdvisedHugePage) {
     if (modes.find("[never]") == std::string::npos && !modes.empty()) {
         EXPECT_NE(mappingFlags(block).find(" hg"), std::string::npos) << mappingFlags(block);
     }
-    // The pad before the block was handed back: a block of its size fits below the large one.
-    void* again = std::malloc(64 * 1024);
-    EXPECT_LT(reinterpret_cast<std::uintptr_t>(again), reinterpret_cast<std::uintptr_t>(block));
-    std::free(again);
     std::free(block);
     for (void* p : small) std::free(p);
 #endif
