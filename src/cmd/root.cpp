@@ -84,11 +84,14 @@ struct Reach {
 // A line whose first word (after `help` or `__complete`, and after the root's `--config`
 // with its value) names a top-level group reaches nothing outside that group, except a
 // completion request whose last word is that one (it may be the start of a longer name). A
-// line of flags alone stays at the root. Any other line, such as one with another flag before
-// the command, gets the whole tree.
+// line of flags alone, also after the root's `--config` with its value, stays at the root. Any
+// other line, such as one with another flag before the command, gets the whole tree.
 Reach reachOf(const cli::Args& args) {
-    if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with('-'); }))
-        return {false, nullptr};
+    auto flagsOnlyFrom = [&](std::size_t from) {
+        return std::all_of(args.begin() + static_cast<std::ptrdiff_t>(from), args.end(),
+                           [](const std::string& a) { return a.starts_with('-'); });
+    };
+    if (flagsOnlyFrom(0)) return {false, nullptr};
     std::size_t at = 0;
     // Steps over `--config=<file>` and `--config <file>`; false when the value is missing or
     // looks like a flag, which the parser has to judge with the whole tree.
@@ -105,6 +108,7 @@ Reach reachOf(const cli::Args& args) {
         return true;
     };
     if (!skipConfig()) return {};
+    if (flagsOnlyFrom(at)) return {false, nullptr};
     bool completing = false;
     if (at < args.size() && (args[at] == "help" || args[at] == "__complete")) {
         completing = args[at] == "__complete";

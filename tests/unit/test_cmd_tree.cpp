@@ -62,12 +62,22 @@ TEST(CommandTree, LinesThatStayAtTheRootShowTheSameRoot) {
     auto whole = buildRootCommand();
     const std::string wantHelp = whole->helpText();
     const std::string wantUsage = whole->usageText();
-    const cli::Args lines[] = {{}, {"--version"}, {"-v"}, {"--help"}, {"-h", "--config=x"}, {"--"}};
+    const cli::Args lines[] = {{},
+                               {"--version"},
+                               {"-v"},
+                               {"--help"},
+                               {"-h", "--config=x"},
+                               {"--"},
+                               {"--config", "x"},
+                               {"--config", "x", "--version"},
+                               {"--config", "x", "--config=y", "--help"}};
     for (const auto& line : lines) {
         SCOPED_TRACE(testing::PrintToString(line));
         auto part = buildRootCommand(line);
         EXPECT_EQ(part->helpText(), wantHelp);
         EXPECT_EQ(part->usageText(), wantUsage);
+        // No family was built for it: that is what keeps --version and --help quick.
+        EXPECT_TRUE(childOf(*part, "group").children().empty());
     }
 }
 
@@ -76,8 +86,8 @@ TEST(CommandTree, OtherLinesGetTheWholeTree) {
     auto whole = buildRootCommand();
     const std::string want = describeTree(*whole);
     const cli::Args lines[] = {{"--config", "--debug", "group", "ls"},
-                               {"--config", "x"},
                                {"--confi", "x", "group"},
+                               {"--config", "x", "-h", "group"},
                                {"-c", "x", "group", "ls"},
                                {"__complete", "gr"},
                                {"__complete", "order"},
