@@ -44,13 +44,23 @@ http::ClientSettings clientSettings(std::chrono::milliseconds timeout) {
     return settings;
 }
 
-http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout) {
-    // One process runs one command, so the process's clients are the command's session.
+namespace {
+
+// One process runs one command, so the process's clients are the command's session.
+std::map<std::chrono::milliseconds, std::unique_ptr<http::Client>>& sessionClients() {
     static std::map<std::chrono::milliseconds, std::unique_ptr<http::Client>> clients;
-    auto& client = clients[timeout];
+    return clients;
+}
+
+}  // namespace
+
+http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout) {
+    auto& client = sessionClients()[timeout];
     if (!client) client = std::make_unique<http::Client>(clientSettings(timeout));
     return *client;
 }
+
+void closeClients() { sessionClients().clear(); }
 
 http::Client& createClient() { return createClientWithCustomTimeout(kDefaultTimeout); }
 

@@ -38,6 +38,9 @@ http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout);
 // Returns the command's 60-second client.
 http::Client& createClient();
 
+// Closes the command's clients and their connections; a later request makes a new client.
+void closeClients();
+
 // Returns `conn`'s base URL with `path` and the encoded `query` set.
 http::Url requestURL(const http::Connection& conn, std::string_view path, const http::Values& query = {});
 

@@ -4,14 +4,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "api/session.hpp"
 #include "cmd/families.hpp"
 #include "config/store.hpp"
 #include "util/error.hpp"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEM_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZEM_HAS_ADDRESS_SANITIZER
+#define ZEM_HAS_ADDRESS_SANITIZER 0
+#endif
 
 namespace zem {
 namespace {
@@ -206,7 +217,19 @@ int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) then fails the write that crosses it, which ends in one
     // error line, instead of killing the process with a core dump.
     std::signal(SIGXFSZ, SIG_IGN);
-    return Execute(argc, argv);
+    const int status = Execute(argc, argv);
+#if defined(__SANITIZE_ADDRESS__) || ZEM_HAS_ADDRESS_SANITIZER
+    // The leak check runs at exit.
+    return status;
+#else
+    // The teardown that exit would run next (the TLS library's tables, the shared libraries'
+    // finalisers, static destructors) only frees memory the system takes back anyway, and
+    // costs a twentieth of a short command's instructions. What has an effect outside the
+    // process still happens: connections are closed and buffered output is written.
+    api::closeClients();
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
 
 }  // namespace zem

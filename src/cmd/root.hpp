@@ -15,7 +15,9 @@ std::unique_ptr<cli::Command> buildRootCommand(const cli::Args& args);
 // Runs the root command on the process arguments; returns the exit status.
 int Execute(int argc, char** argv);
 
-// The program entry behind `main`.
+// The program entry behind `main`: runs `Execute` and ends the process with its status, after
+// closing the connections and flushing the output, without the exit-time teardown of the
+// libraries (sanitizer builds return the status and exit normally).
 int main(int argc, char** argv);
 
 }  // namespace zem
