@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures zem against its anchors and regenerates docs/PERFORMANCE.md. The one command:
 #   bench/run.sh                 (BENCH_QUICK=1 for fewer runs, BENCH_ROUNDS=N for more rounds)
-# Uses the zem of $ZEM, else build/zem (built here when missing). Installs its Debian tools
-# with bench/deps.sh. Serves generated replies with nginx on 127.0.0.1 (python3 when nginx is
-# missing). The HTTPS figure trusts a test CA "the way the system store is": in a private
-# mount namespace the script lays a copy of /etc/ssl/certs with the CA added (in the bundle
-# and as a hashed link) over the real one, which stays untouched; where no namespace can be
-# made, zem is pointed at that copy with SSL_CERT_DIR.
+# Measures zem as the package ships it: a Release build, stripped (a copy of $ZEM when set,
+# else of build-release/zem, configured and built here as scripts/build.sh does). Installs its
+# Debian tools with bench/deps.sh. Serves generated replies with nginx on 127.0.0.1 (python3
+# when nginx is missing). The HTTPS figure trusts a test CA "the way the system store is": in
+# a private mount namespace the script lays a copy of /etc/ssl/certs with the CA added (in the
+# bundle and as a hashed link) over the real one, which stays untouched; where no namespace
+# can be made, zem is pointed at that copy with SSL_CERT_DIR.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,11 +18,9 @@ https_port="${BENCH_HTTPS_PORT:-18443}"
 if [ -z "${ZEM_BENCH_INNER:-}" ]; then
   bash "$here/deps.sh"
   if [ -z "${ZEM:-}" ]; then
-    ZEM="$repo/build/zem"
-    if [ ! -x "$ZEM" ]; then
-      cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-      cmake --build "$repo/build" -j2 --target zem
-    fi
+    ZEM="$repo/build-release/zem"
+    cmake -S "$repo" -B "$repo/build-release" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$repo/build-release" -j"$(nproc)" --target zem
   fi
   export ZEM="$(realpath "$ZEM")"
   export ZEM_BENCH_INNER=1
@@ -45,6 +44,8 @@ trap 'exit 1' INT TERM
 echo "bench: generating replies in $work/data" >&2
 python3 "$here/gen.py" "$work/data"
 g++ -O2 -o "$work/hello" "$here/hello.cpp" -lcurl
+strip -o "$work/zem" "$ZEM"
+export ZEM_BUILT_FROM="$ZEM" ZEM="$work/zem"
 
 tls=""
 if [ -z "${ZEM_BENCH_NO_TLS:-}" ]; then
