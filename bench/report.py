@@ -42,8 +42,10 @@ add("Machine: %s, %s cores, load average %s at the end; %s; server: %s." % (
     sh("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2").strip(), os.cpu_count(),
     sh("cut -d' ' -f1-3 /proc/loadavg"), datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"),
     results["server"]))
-add("zem: %s, stripped as the package ships it." % os.path.relpath(
-    os.environ.get("ZEM_BUILT_FROM", "?"), os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+built_from = os.environ.get("ZEM_BUILT_FROM")
+if built_from:
+    add("zem: %s, stripped as the package ships it." % os.path.relpath(
+        built_from, os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 add("Tools: %s; %s; %s; %s." % (sh("curl --version"), sh("jq --version"), sh("python3 --version"),
                                  sh("hyperfine --version")))
 if os.environ.get("BENCH_SKIP_100K"):
