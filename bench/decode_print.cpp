@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
     read << in.rdbuf();
     const std::string body = std::move(read).str();
     using Page = zem::records::paginatedOrder;
-    if (auto printed = zem::json::printListReply(body, &Page::Items, ""); !printed) {
+    Page page;
+    auto printed = zem::json::parseJSONResponse(body, page);
+    if (printed) printed = zem::json::parseModelAndPrintJSON(page.Items);
+    if (!printed) {
         std::fprintf(stderr, "%s\n", printed.error().message.c_str());
         return 1;
     }

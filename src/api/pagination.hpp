@@ -56,7 +56,7 @@ enum class Paging { optional, forced };
 
 // Lists `path` with the command's paging flags (filters already in `values`) and prints the
 // items, never the envelope (a print failure is "Error parsing model: %s"): every page,
-// collected, or the one page asked for (a large one printed element by element from the reply).
+// collected, or the one page asked for.
 template <class Envelope>
 void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
     using Item = typename decltype(Envelope::Items)::value_type::value_type;
@@ -67,8 +67,9 @@ void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Valu
         return;
     }
     if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
-    const auto resp = getReply(path, values);
-    valueOrFatal(json::printListReply(resp.body, &Envelope::Items, kPrintFailure));
+    Envelope page;
+    simpleGetRequest(path, values, page, PrintJSON::no);
+    printModel(page.Items, kPrintFailure);
 }
 
 }  // namespace zem::api

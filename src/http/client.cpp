@@ -14,7 +14,6 @@
 #include "http/request_log.hpp"
 #include "http/text.hpp"
 #include "http/url.hpp"
-#include "util/memory.hpp"
 #include "util/strings.hpp"
 
 namespace zem::http {
@@ -97,11 +96,7 @@ void reserveForBody(Hop& hop) {
     curl_off_t length = -1;
     if (curl_easy_getinfo(hop.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
     const auto size = static_cast<std::size_t>(std::min(length, kMaxReserve));
-    // The body and the records decoded from it: about three times its size in all.
-    memory::expectHeapGrowth(3 * size);
-    const memory::HugePageStart onHugePage;
     hop.body.reserve(size);
-    memory::adviseNewBlock(hop.body.data(), hop.body.capacity());
 }
 
 // Body and header callbacks run inside libcurl's C code: nothing may be thrown through it.

@@ -26,7 +26,6 @@
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/error.hpp"
-#include "util/memory.hpp"
 #include "util/strings.hpp"
 
 namespace zem::json {
@@ -46,32 +45,6 @@ std::string describePath(const Path& path);
 
 // Passes over the value at the reader and reports it as not fitting `typeName`.
 std::unexpected<Error> mismatch(Reader& r, const Path& path, std::string_view typeName, std::string_view reason = {});
-
-// The list of a reply (the document itself, or a member of it) gets its room reserved once its
-// first elements show their size; a list deeper inside cannot tell where it ends.
-inline constexpr std::size_t kSampledElements = 8;
-
-inline bool isReplyList(const Path& path) {
-    return path.parent == nullptr || (path.parent->parent == nullptr && !path.isIndex);
-}
-
-// Reserves room in `out` for the elements still to come, reckoned from the `consumed` bytes
-// the first `count` took and the `remaining` bytes of the text, with a quarter more to spare:
-// a large list is then never copied from block to block as it grows. Unused room is only
-// address space. Only lists with at least kLargeBytes of text left are reserved for.
-template <class T>
-void reserveForRest(std::vector<T>& out, std::size_t count, std::size_t consumed, std::size_t remaining) {
-    if (count == 0 || remaining < memory::kLargeBytes) return;
-    const std::size_t perElement = std::max<std::size_t>(consumed / count, 2);
-    const std::size_t rest = remaining / perElement;
-    const std::size_t wanted = std::min(out.max_size() / 2, count + rest + rest / 4 + 16);
-    try {
-        out.reserve(wanted);
-    } catch (const std::exception&) {
-        return;  // no room for the estimate: the list grows as it goes
-    }
-    memory::adviseNewBlock(out.data(), out.capacity() * sizeof(T));
-}
 
 Result<void> decodeValue(Reader& r, bool& out, const Path& path);
 Result<void> decodeValue(Reader& r, std::int32_t& out, const Path& path);
@@ -127,43 +100,27 @@ Result<void> decodeValue(Reader& r, std::optional<T>& out, const Path& path) {
     return decodeValue(r, *out, path);
 }
 
-// Decodes the list at the reader one element at a time, `decodeElement(index, path)` decoding
-// each. Returns the number of elements, or nothing for null.
-template <class DecodeElement>
-Result<std::optional<std::size_t>> decodeElements(Reader& r, const Path& path, DecodeElement&& decodeElement) {
+template <class T>
+Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
     const Reader::Kind kind = r.peek();
     if (kind == Reader::Kind::null) {
-        if (auto read = r.readNull(); !read) return std::unexpected(read.error());
-        return std::nullopt;
+        out.clear();
+        return r.readNull();
     }
     if (kind != Reader::Kind::array) return mismatch(r, path, "list");
-    if (auto begun = r.beginArray(); !begun) return std::unexpected(begun.error());
+    if (auto begun = r.beginArray(); !begun) return begun;
     std::size_t count = 0;
     while (true) {
         const auto more = r.nextElement();
         if (!more) return std::unexpected(more.error());
-        if (!*more) return count;
+        if (!*more) break;
         const Path element{&path, {}, count, true};
-        if (auto decoded = decodeElement(count, element); !decoded) return std::unexpected(decoded.error());
+        // Decodes into the element already there, as a repeated key does for a record.
+        if (count == out.size()) out.emplace_back();
+        if (auto decoded = decodeValue(r, out[count], element); !decoded) return decoded;
         ++count;
     }
-}
-
-template <class T>
-Result<void> decodeValue(Reader& r, std::vector<T>& out, const Path& path) {
-    const bool replyList = isReplyList(path);
-    std::size_t start = 0;
-    const auto count = decodeElements(r, path, [&](std::size_t index, const Path& element) -> Result<void> {
-        if (index == 0) start = r.offset();
-        if (replyList && index == kSampledElements) reserveForRest(out, index, r.offset() - start, r.remaining());
-        // Decodes into the element already there, as a repeated key does for a record.
-        if (index == out.size()) out.emplace_back();
-        if (auto decoded = decodeValue(r, out[index], element); !decoded) return decoded;
-        memory::noteHeapGrowth();
-        return {};
-    });
-    if (!count) return std::unexpected(count.error());
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count->value_or(0)), out.end());
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(count), out.end());
     return {};
 }
 
@@ -228,9 +185,9 @@ std::size_t findField(const std::array<std::string_view, N>& keys, std::string_v
 }
 
 // Decodes the object at the reader into record `out`: each key is matched to a field (exactly,
-// else ignoring letter case) and `decodeMember(reader, member, path)` decodes its value.
-template <Record T, class DecodeMember>
-Result<void> decodeRecord(Reader& r, T& out, const Path& path, DecodeMember&& decodeMember) {
+// else ignoring letter case), whose value is decoded into its member.
+template <Record T>
+Result<void> decodeValue(Reader& r, T& out, const Path& path) {
     static_assert(tableCoversMembers<T>(), "the field table of a record must list each of its members");
     static_assert(kKeysMayFoldTogether<T> || keysAreDistinct<T>(),
                   "the keys of a record must differ also without regard to letter case");
@@ -257,17 +214,11 @@ Result<void> decodeRecord(Reader& r, T& out, const Path& path, DecodeMember&& de
         std::size_t index = 0;
         visitFields<T>(out, [&](std::string_view fieldKey, auto& member, Omit) {
             if (index++ != target) return false;
-            decoded = decodeMember(r, member, Path{&path, fieldKey});
+            decoded = decodeValue(r, member, Path{&path, fieldKey});
             return true;
         });
         if (!decoded) return decoded;
     }
-}
-
-template <Record T>
-Result<void> decodeValue(Reader& r, T& out, const Path& path) {
-    return decodeRecord(r, out, path,
-                        [](Reader& reader, auto& member, const Path& at) { return decodeValue(reader, member, at); });
 }
 
 // Decodes the whole `text` (already sanitized) with `decodeRoot(reader)`. The reader checks the
@@ -356,50 +307,8 @@ Result<void> encodeValue(Writer& w, const T& v) {
 template <class T>
 Result<void> decode(std::string_view text, T& out) {
     const Document doc = Document::sanitized(text);
-    // The decoded records take memory of about twice the size of the text.
-    memory::expectHeapGrowth(2 * text.size());
     return detail::decodeDocument(doc.text(),
                                   [&](Reader& reader) { return detail::decodeValue(reader, out, detail::Path{}); });
-}
-
-// How the list member of a streamed decode appeared in the document.
-struct StreamedList {
-    std::size_t occurrences = 0;  // how often its key was met
-    bool present = false;         // the value last met was a list, not null
-};
-
-// Decodes `text` (already sanitized) into `out` as `decode` does, except for the list member
-// `list`, which is left absent: each of its elements is decoded into an empty `Item` and handed to
-// `onElement(const Item&)`, in order, and nothing of it is kept. A failure of `onElement` ends
-// the decode with its error. A key met more than once merges into one list in `decode`; here
-// every list met is handed on, and `occurrences` tells the caller.
-template <Record Envelope, class Item, class OnElement>
-Result<StreamedList> decodeStreamed(std::string_view text, Envelope& out, List<Item> Envelope::*list,
-                                    OnElement&& onElement) {
-    StreamedList seen;
-    // Each element starts from the empty record; assigning it keeps the texts' memory.
-    static const Item kEmpty{};
-    Item item{};
-    const auto decodeMember = [&](Reader& r, auto& member, const detail::Path& path) -> Result<void> {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, List<Item>>) {
-            if (&member == &(out.*list)) {
-                ++seen.occurrences;
-                const auto count = detail::decodeElements(r, path, [&](std::size_t, const detail::Path& element) {
-                    item = kEmpty;
-                    if (auto decoded = detail::decodeValue(r, item, element); !decoded) return decoded;
-                    return onElement(std::as_const(item));
-                });
-                if (!count) return std::unexpected(count.error());
-                seen.present = count->has_value();
-                return {};
-            }
-        }
-        return detail::decodeValue(r, member, path);
-    };
-    auto decoded = detail::decodeDocument(
-        text, [&](Reader& reader) { return detail::decodeRecord(reader, out, detail::Path{}, decodeMember); });
-    if (!decoded) return std::unexpected(decoded.error());
-    return seen;
 }
 
 // Encodes `v` as compact JSON; fails only for NaN and infinite numbers.

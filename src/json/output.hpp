@@ -113,66 +113,6 @@ Result<void> parseModelAndPrintJSON(const T& model) {
     return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, model); });
 }
 
-// Decodes the reply `body` as an `Envelope` and prints its list member `list`.
-template <Record Envelope, class Item>
-Result<void> printWholeListMember(std::string_view body, List<Item> Envelope::*list, std::string_view printFailPrefix) {
-    Envelope whole;
-    if (auto parsed = parseJSONResponse(body, whole); !parsed) return parsed;
-    if (auto printed = parseModelAndPrintJSON(whole.*list); !printed)
-        return fail(std::string(printFailPrefix) + printed.error().message);
-    return {};
-}
-
-// Decodes the reply `body` as an `Envelope` and prints its list member `list`: the output and
-// the errors are those of parseJSONResponse followed by parseModelAndPrintJSON(envelope.*list)
-// (whose failures carry `printFailPrefix`), but the decoded list is never held whole. A first
-// pass decodes every element and checks that it can be printed, a second decodes each one
-// again and prints it at once; memory holds the reply and one element. A reply naming the list
-// more than once, whose lists merge into one, is decoded whole instead.
-template <Record Envelope, class Item>
-Result<void> parseAndPrintListMember(std::string_view body, List<Item> Envelope::*list,
-                                     std::string_view printFailPrefix) {
-    const Document doc = Document::sanitized(body);
-    Result<void> encodable;
-    Envelope checked;
-    const auto seen = decodeStreamed(doc.text(), checked, list, [&](const Item& item) -> Result<void> {
-        if (encodable) encodable = detail::checkEncodable(item);
-        return {};
-    });
-    if (!seen) return fail(responseParseError(seen.error().message, body));
-    if (seen->occurrences > 1) return printWholeListMember(body, list, printFailPrefix);
-    if (!encodable)
-        return fail(std::string(printFailPrefix) + "Error generating response: " + encodable.error().message);
-
-    auto printed = detail::printResult([&](Writer& writer) -> Result<void> {
-        if (!seen->present) {
-            writer.null();
-            return {};
-        }
-        writer.beginArray();
-        Envelope again;
-        const auto decoded = decodeStreamed(doc.text(), again, list, [&](const Item& item) {
-            writer.element();
-            return detail::encodeValue(writer, item);
-        });
-        // The first pass decoded and checked this very text; a failure here is a fault of this code.
-        if (!decoded) return std::unexpected(decoded.error());
-        writer.endArray();
-        return {};
-    });
-    if (!printed) return fail(std::string(printFailPrefix) + printed.error().message);
-    return {};
-}
-
-// Prints the list member `list` of the reply `body`, an `Envelope`, as parseAndPrintListMember
-// does. A reply below memory::kLargeBytes is decoded whole instead: decoding once is quicker,
-// and its records take little memory.
-template <Record Envelope, class Item>
-Result<void> printListReply(std::string_view body, List<Item> Envelope::*list, std::string_view printFailPrefix) {
-    if (body.size() >= memory::kLargeBytes) return parseAndPrintListMember(body, list, printFailPrefix);
-    return printWholeListMember(body, list, printFailPrefix);
-}
-
 // Decodes the reply `body` into `model` and prints it.
 template <class T>
 Result<void> parseAndPrintJSON(std::string_view body, T& model) {

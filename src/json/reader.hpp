@@ -40,9 +40,6 @@ public:
 
     // Skips white space and tells the kind of the next value from its first character.
     Kind peek();
-    std::size_t offset() const { return m_pos; }
-    // The bytes of text not yet read.
-    std::size_t remaining() const { return m_text.size() - m_pos; }
 
     // Reads a string and undoes its escapes; unpaired surrogate escapes become U+FFFD.
     Result<std::string> readString();
