@@ -1,5 +1,6 @@
 #pragma once
-// The registration function of every command family; root.cpp calls them in one list.
+// The registration function of every command family; the table of top-level groups in root.cpp
+// names each one with the groups it fills.
 
 #include "cli/command.hpp"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -50,7 +51,8 @@ struct TopLevelGroup {
     void (*registerFamily)(cli::Command& root);
 };
 
-// The command groups directly under the root; each family adds its leaves to its group.
+// The command groups directly under the root; each family adds its leaves to its group. The
+// whole tree is every family of this table, so a family is registered by naming it here.
 // clang-format off
 constexpr TopLevelGroup kGroups[] = {
     {"classifier",                   "class",   "Interact with classifiers", cmd::registerClassifierCommands},
@@ -155,27 +157,14 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     if (!reach.all) {
         if (reach.group) reach.group->registerFamily(*root);
     } else {
-        cmd::registerGroupCommands(*root);
-        cmd::registerUserCommands(*root);
-        cmd::registerRoleCommands(*root);
-        cmd::registerUnitCommands(*root);
-        cmd::registerInstructionCommands(*root);
-        cmd::registerStepCommands(*root);
-        cmd::registerRowCommands(*root);
-        cmd::registerInteractionCommands(*root);
-        cmd::registerLpdfCommands(*root);
-        cmd::registerShareLinkCommands(*root);
-        cmd::registerTranslationCommands(*root);
-        cmd::registerClassifierCommands(*root);
-        cmd::registerClassifierEntryCommands(*root);
-        cmd::registerGMediaCommands(*root);
-        cmd::registerGPartCommands(*root);
-        cmd::registerProgressCommands(*root);
-        cmd::registerReportPdfCommands(*root);
-        cmd::registerFeedbackCommands(*root);
-        cmd::registerOrderCommands(*root);
-        cmd::registerOrderInstructionAssignmentCommands(*root);
-        cmd::registerTaskCommands(*root);
+        // Every family once, in the order of its first group: a family filling several groups
+        // appears in several rows.
+        for (std::size_t i = 0; i < std::size(kGroups); ++i) {
+            const auto family = kGroups[i].registerFamily;
+            const auto first = std::find_if(std::begin(kGroups), std::end(kGroups),
+                                            [&](const TopLevelGroup& g) { return g.registerFamily == family; });
+            if (first == &kGroups[i]) family(*root);
+        }
     }
 
     cli::addFrameworkCommands(*root);

@@ -32,7 +32,9 @@ TEST(CommandTree, EveryGroupBuiltAloneIsTheGroupOfTheWholeTree) {
     auto whole = buildRootCommand();
     std::size_t groups = 0;
     for (const auto& top : whole->children()) {
-        if (top->children().empty()) continue;
+        if (!top->isGroup()) continue;
+        // A group whose family is missing from the whole tree has no commands.
+        EXPECT_FALSE(top->children().empty()) << top->name() << " has no commands";
         ++groups;
         const std::string name = top->name();
         const std::string want = describeTree(*top);
