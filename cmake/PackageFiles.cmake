@@ -3,7 +3,8 @@
 #   - the manual pages compressed with gzip -9n (no name or time stamp in the header, so the
 #     same pages always make the same bytes);
 #   - usr/share/doc/zem/copyright in the machine-readable format, made from LICENSE;
-#   - usr/share/doc/zem/changelog.Debian.gz from packaging/changelog.
+#   - usr/share/doc/zem/changelog.Debian.gz from packaging/changelog;
+#   - usr/share/lintian/overrides/zem from packaging/lintian-overrides.
 # Variables from CPack: CPACK_TEMPORARY_INSTALL_DIRECTORY, CPACK_PACKAGING_INSTALL_PREFIX,
 # CPACK_PACKAGE_NAME and CPACK_ZEM_SOURCE_DIR.
 set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
@@ -53,3 +54,7 @@ file(WRITE "${doc}/copyright"
 
 file(COPY_FILE "${CPACK_ZEM_SOURCE_DIR}/packaging/changelog" "${doc}/changelog.Debian")
 gzip_file("${doc}/changelog.Debian")
+
+set(overrides "${usr}/share/lintian/overrides")
+file(MAKE_DIRECTORY "${overrides}")
+file(COPY_FILE "${CPACK_ZEM_SOURCE_DIR}/packaging/lintian-overrides" "${overrides}/${CPACK_PACKAGE_NAME}")

@@ -2,10 +2,11 @@
 # Installs the Debian packages zem needs to build, test and package, or the packages named as
 # arguments (the benchmark and fuzzing scripts name their own). Safe to run again.
 # dpkg-dev computes the package's dependencies and file lets CPack's Debian generator look at
-# what it packs; lintian checks the package; man-db renders the manual pages in the install
-# check; the completion tests run in real bash, zsh and fish; openssl makes the HTTPS tests'
-# certificates and tinyproxy is the real proxy of the proxy tests; ca-certificates is the store
-# zem checks servers against; ccache lets the build folders share compiled objects.
+# what it packs (scripts/package.sh adds lintian, which checks the package); man-db renders the
+# manual pages in the install check; the completion tests run in real bash, zsh and fish;
+# openssl makes the HTTPS tests' certificates and tinyproxy is the real proxy of the proxy
+# tests; ca-certificates is the store zem checks servers against; ccache lets the build folders
+# share compiled objects.
 # As root it installs with apt-get, otherwise through sudo; without sudo it names what is
 # missing and the command to run as root, and fails.
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   g++ cmake pkg-config make ccache
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
-  dpkg-dev file lintian man-db zsh fish openssl tinyproxy ca-certificates
+  dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -9,6 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m -- "${1:-$root/build-release}")
 
+"$root/scripts/deps.sh" lintian
 "$root/scripts/build.sh" "$build"
 echo "== Packing"
 rm -rf "$build/package"

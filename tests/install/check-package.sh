@@ -3,8 +3,9 @@
 # control fields (name, version from the binary, architecture from dpkg, computed library
 # dependencies that this system satisfies, maintainer from ZEM_PACKAGE_MAINTAINER, recommends),
 # the files it holds (gzipped manual pages, the copyright made from LICENSE, the changelog from
-# packaging/changelog); lintian finds no error or warning; then installs it into an empty dpkg
+# packaging/changelog); then installs it into an empty dpkg
 # root, runs the installed binary and man on a page, purges it and checks that nothing is left.
+# lintian is left to scripts/package.sh: it takes a minute of processor time for the pages.
 # Usage: check-package.sh BUILD-DIR
 set -euo pipefail
 
@@ -57,14 +58,14 @@ for path in ./usr/bin/zem ./usr/share/man/man1/zem.1.gz ./usr/share/man/man1/zem
             ./usr/share/doc/zem/changelog.Debian.gz; do
     grep -q " $path\$" "$work/contents" || fail "$path is not in the package"
 done
-# Nothing else: the binary, the pages (as many as the build made), the three completion files and
-# the two documents.
+# Nothing else: the binary, the pages (as many as the build made), the three completion files,
+# the two documents and lintian's overrides.
 pages=0
 while read -r path; do
     case $path in
         ./usr/share/man/man1/zem*.1.gz) pages=$((pages + 1)) ;;
         ./usr/bin/zem | ./usr/share/bash-completion/completions/zem | ./usr/share/doc/zem/copyright | \
-        ./usr/share/doc/zem/changelog.Debian.gz | \
+        ./usr/share/doc/zem/changelog.Debian.gz | ./usr/share/lintian/overrides/zem | \
         ./usr/share/zsh/vendor-completions/_zem | ./usr/share/fish/vendor_completions.d/zem.fish) ;;
         *) fail "unexpected file in the package: $path" ;;
     esac
@@ -96,12 +97,8 @@ for gz in "$doc/changelog.Debian.gz" "$work/tree/usr/share/man/man1/zem.1.gz"; d
     (( (flags & 8) == 0 && t0 + t1 + t2 + t3 == 0 )) || fail "$gz carries a name or time stamp: $header"
 done
 
-# lintian, which scripts/package.sh runs as well: no error, no warning.
-if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-else
-    fail "lintian is not installed: run scripts/deps.sh"
-fi
+cmp -s "$work/tree/usr/share/lintian/overrides/zem" "$source_dir/packaging/lintian-overrides" ||
+    fail "usr/share/lintian/overrides/zem is not packaging/lintian-overrides"
 
 # Install and purge in an empty dpkg root; dependencies are this system's (checked above).
 if [[ $(id -u) -ne 0 ]]; then
