@@ -6,7 +6,9 @@
 #     P/share/bash-completion/completions/zem              (what `zem completion bash` prints)
 #     P/share/zsh/vendor-completions/_zem
 #     P/share/fish/vendor_completions.d/zem.fish
-#   cpack -G DEB (scripts/package.sh) packs the same tree under /usr.
+#   cpack -G DEB (scripts/package.sh) packs the same tree under /usr, with the manual pages
+#   gzipped, and usr/share/doc/zem/{copyright,changelog.Debian.gz} made from LICENSE and
+#   packaging/changelog (cmake/PackageFiles.cmake, run on CPack's staged tree).
 include(GNUInstallDirs)
 
 # The completion scripts are the binary's own output, so they match `zem completion <shell>`.
@@ -33,19 +35,34 @@ install(FILES ${ZEM_COMPLETION_DIR}/_zem DESTINATION ${CMAKE_INSTALL_DATAROOTDIR
 install(FILES ${ZEM_COMPLETION_DIR}/zem.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
 # The Debian package: name, version and architecture from the project and dpkg, the
-# shared-library dependencies computed by dpkg-shlibdeps from the binary.
+# shared-library dependencies computed by dpkg-shlibdeps from the binary. The maintainer is
+# whoever builds it: the environment variable ZEM_PACKAGE_MAINTAINER="Name <address>" when
+# CPack runs (cmake/PackageConfig.cmake), else the cache variable of that name.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zem)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(ZEM_PACKAGE_MAINTAINER "zem developers <zem@localhost>" CACHE STRING
+set(ZEM_PACKAGE_MAINTAINER "zem developers <zem@example.org>" CACHE STRING
     "Maintainer field of the Debian package: name and e-mail address")
 set(CPACK_PACKAGE_VENDOR "zem developers")
 set(CPACK_PACKAGE_CONTACT "${ZEM_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEM_PACKAGE_MAINTAINER}")
+# What `apt show zem` shows: a synopsis, then paragraphs of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the Tarvello REST API")
-set(CPACK_PACKAGE_DESCRIPTION [[zem logs in to one Tarvello instance and turns each command line into one
-request or a short fixed sequence of requests: instructions, orders,
-progresses, classifiers, global media, users, groups, roles and units.
-Every result is printed as stable, indented JSON.]])
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[command-line client for the Tarvello REST API
+ zem talks to one Tarvello instance (work instructions, orders, progresses)
+ for administrators and scripts: log in once, then list, read, create,
+ update and delete instructions with their steps and versions, orders and
+ tasks, progresses with their report PDFs and CSV exports, classifiers,
+ the global media library, users, groups, roles and units.
+ .
+ Each command line becomes one request or a short fixed sequence of
+ requests. Results are printed on standard output as stable, typed and
+ indented JSON, so scripts keep working when the server's endpoints change;
+ messages go to standard error and a failing command exits with status 1
+ and one line saying why.
+ .
+ The package has one manual page per command and completion for bash, zsh
+ and fish.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -53,4 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+set(CPACK_ZEM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageFiles.cmake)
 include(CPack)

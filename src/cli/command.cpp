@@ -178,7 +178,8 @@ std::string trimRight(std::string text) {
     return text;
 }
 
-// Lays out flag lines with their usage texts aligned in one column.
+// Lays out flag lines with their usage texts aligned in one column; the further lines of a
+// usage text of several lines start in that column too.
 std::string flagUsages(const std::vector<Flag*>& flags) {
     std::vector<std::pair<std::string, std::string>> lines;
     std::size_t maxlen = 0;
@@ -194,9 +195,10 @@ std::string flagUsages(const std::vector<Flag*>& flags) {
                                                : fmt::format(" (default {})", f->defaultText);
         lines.emplace_back(std::move(line), std::move(usage));
     }
+    const std::string column = "\n" + std::string(maxlen + 3, ' ');
     std::string out;
     for (const auto& [line, usage] : lines)
-        out += line + std::string(maxlen - line.size() + 3, ' ') + usage + "\n";
+        out += line + std::string(maxlen - line.size() + 3, ' ') + join(split(usage, '\n'), column) + "\n";
     return out;
 }
 

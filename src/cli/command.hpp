@@ -86,6 +86,12 @@ public:
         if (Flag* f = lookupFlag(name)) f->filename = true;
     }
 
+    // Names the fixed values a flag takes, which shell completion offers (each element of a
+    // list flag's value is completed on its own).
+    void markChoices(std::string_view name, std::vector<std::string> choices) {
+        const_cast<Flag&>(flagOf(name, std::nullopt)).choices = std::move(choices);
+    }
+
     // The help text (`--help`) and the usage text (printed after framework errors).
     std::string helpText();
     std::string usageText();

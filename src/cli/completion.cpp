@@ -65,8 +65,12 @@ _{0}_completions()
         [[ -z $keep ]] || COMPREPLY=("${{COMPREPLY[@]/#/$keep}}")
         return 0
     fi
+    # A flag's value after "--flag=": readline replaces only the part after "=" when "=" breaks words.
+    keep=
+    [[ $cur == -*=* && $COMP_WORDBREAKS == *=* ]] && keep=${{cur%%=*}}=
     for word in "${{lines[@]}}"; do
-        COMPREPLY+=("${{word%%$'\t'*}}")
+        word=${{word%%$'\t'*}}
+        COMPREPLY+=("${{word#"$keep"}}")
     done
 }}
 complete -F _{0}_completions {0}
@@ -246,6 +250,25 @@ std::vector<Candidate> subcommands(const Command& cmd, std::string_view partial)
     return out;
 }
 
+// The fixed values of `flag` that complete `typed`, each after `prefix` ("--flag=" or empty). A
+// list flag's value is a comma-separated list: its last element is completed, the elements before
+// it are kept and not offered again.
+std::vector<Candidate> choices(const Flag& flag, const std::string& prefix, std::string_view typed) {
+    std::vector<Candidate> out;
+    std::string_view done;
+    if (flag.type == FlagType::textList || flag.type == FlagType::intList) {
+        auto comma = typed.rfind(',');
+        if (comma != std::string_view::npos) done = typed.substr(0, comma + 1);
+    }
+    std::string_view last = typed.substr(done.size());
+    const std::string given = "," + std::string(done);
+    for (const auto& value : flag.choices) {
+        if (!value.starts_with(last) || given.find("," + value + ",") != std::string::npos) continue;
+        out.push_back({prefix + std::string(done) + value, ""});
+    }
+    return out;
+}
+
 // Prints the candidates for the last word, given the words before it. Aliases and flags
 // anywhere on the line are understood; hidden and deprecated flags and commands are not offered.
 void runComplete(Command& self, const Args& args) {
@@ -277,13 +300,18 @@ void runComplete(Command& self, const Args& args) {
     }
 
     if (pendingValue) {
-        printCandidates({}, takesFilename(*pendingValue) ? kDirectiveFiles : 0);
+        printCandidates(choices(*pendingValue, "", partial), takesFilename(*pendingValue) ? kDirectiveFiles : 0);
         return;
     }
     if (!onlyArgs && partial.starts_with("-")) {
         if (auto eq = partial.find('='); eq != std::string::npos && partial.starts_with("--")) {
             Flag* f = flagNamed(*cmd, std::string_view(partial).substr(2, eq - 2));
-            printCandidates({}, f && takesFilename(*f) ? kDirectiveFiles : 0);
+            if (!f) {
+                printCandidates({}, 0);
+                return;
+            }
+            printCandidates(choices(*f, partial.substr(0, eq + 1), partial.substr(eq + 1)),
+                            takesFilename(*f) ? kDirectiveFiles : 0);
             return;
         }
         std::vector<Candidate> out;

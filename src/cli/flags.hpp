@@ -27,6 +27,7 @@ struct Flag {
     bool hidden = false;
     bool required = false;
     bool filename = false;  // the value names a local file: shells complete file names
+    std::vector<std::string> choices;  // the fixed values shells offer for completion (none: any)
     bool changed = false;
 
     bool boolValue = false;

@@ -72,6 +72,7 @@ void registerClassifierCommands(cli::Command& root) {
     ls.flags().addText("archived", "", "exclude",
                        "Filters the external classifiers by 'archived' property. Allowed values are: (include | "
                        "exclude | only)");
+    ls.markChoices("archived", {"include", "exclude", "only"});
 
     auto& get = classifier.add("get [classifier-id]", "Get single classifier with ID", runClassifierGet,
                                cli::maximumNArgs(1));

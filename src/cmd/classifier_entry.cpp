@@ -232,6 +232,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     ls.flags().addText("archived", "", "exclude",
                        "Filters the external classifier entries by 'archived' property. Allowed values are: "
                        "(include | exclude | only)");
+    ls.markChoices("archived", {"include", "exclude", "only"});
     ls.flags().addText("key", "", "",
                        "Filters the external classifiers entries by key. Can only be used in combination with the "
                        "--value flag.");

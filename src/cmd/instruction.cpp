@@ -352,6 +352,7 @@ void registerInstructionCommands(cli::Command& root) {
     ls.flags().addText("search", "", "", "Filter instructions by search term in instructions titel");
     ls.flags().addTextList("states", "",
                            "Filter instructions by states. Is overwritten by --all flag. Usage: --states=in-edit,active");
+    ls.markChoices("states", {"new", "review-new", "active", "in-edit", "review-edit", "archived", "trash"});
     api::addPaginationFlags(ls);
 
     auto& get = instruction.add("get [instruction-id]", "Get instruction", runInstructionGet, cli::maximumNArgs(1));

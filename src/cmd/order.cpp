@@ -136,6 +136,7 @@ void addOrderLsFlags(cli::Command& cmd) {
     f.addText("classifier-combination", "", "intersection",
               "Set on \"union\" or \"intersection\" for applying that combination operation on the results of the "
               "classifier entries");
+    cmd.markChoices("classifier-combination", {"union", "intersection"});
     f.addBool("include-classifier-children", "", false, "Set for including results from child classifier entries");
     f.addBool("include-classifier-parents", "", false, "Set for including results from parent classifier entries");
     f.addIntList("classifier-ids", "", "Filter list by classifier ids. Usage: --classifier-ids=1,2,3");
@@ -191,9 +192,11 @@ void registerOrderCommands(cli::Command& root) {
         "\"in-edit\", \"not-started\", \"in-progress\", \"paused\" or \"problem\". Use --all to show all orders.";
     ls.flags().addBool("all", "a", false, "Show all orders and cannot be used with the combination of --states flag");
     ls.flags().addTextList("states", "", "Filter order list by states.Usage: --states=\"in-progress\",\"paused\"");
+    ls.markChoices("states", {"in-edit", "not-started", "in-progress", "paused", "problem", "done", "cancelled", "template"});
     ls.flags().addIntList("order-ids", "", "Filter list by order ids. Usage: --order-ids=1,2,3");
     ls.flags().addText("archived", "", "exclude",
                        "Filters the order by 'archived' property. Allowed values are: (include | exclude | only)");
+    ls.markChoices("archived", {"include", "exclude", "only"});
     api::addPaginationFlags(ls);
     addOrderLsFlags(ls);
 

@@ -208,6 +208,7 @@ void addOrderUpdateFlags(cli::Command& cmd) {
         "Orders in state <in-progress> can be changed to <paused>, <problem>, <done>, and <cancelled>.\n"
         "Orders in state <paused> can be changed to <in-progress>, <problem>, <done>, and <cancelled>.\n"
         "Orders in state <problem> can be changed to <in-progress>, <paused>, <done> and <cancelled>.");
+    cmd.markChoices("state", {"not-started", "in-progress", "paused", "problem", "done", "cancelled"});
     cmd.flags().addText("custom-order-id", "", "",
                         "A custom order id for the order - it must be unique within all custom order ids. Submitting\n"
                         "an empty string resets a custom order id. Overwriting an existing custom order id requires\n"
@@ -250,6 +251,7 @@ void registerOrderEditCommands(cli::Command& order) {
     idFlag(copy);
     copy.flags().addText("state", "", "not-started",
                          "The state of the copied order. Possible values: \"in-edit\", \"not-started\"");
+    copy.markChoices("state", {"in-edit", "not-started"});
     copy.flags().addBool("use-latest-instruction", "", false, "Set for using the latest instruction");
     copy.markDeprecated("use-latest-instruction",
                         "This flag will be removed in the next version. You can setup the use latest flag for each "

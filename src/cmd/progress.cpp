@@ -183,11 +183,13 @@ void registerProgressCommands(cli::Command& root) {
     {
         auto& f = ls.flags();
         f.addText("state", "", "done", "Filter progress by state, possible values are: all, in-progress, problem, paused, done");
+        ls.markChoices("state", {"all", "in-progress", "problem", "paused", "done"});
         f.addText("updated-at", "", "", timeRangeUsage("updated-at"));
         f.addText("created-at", "", "", timeRangeUsage("created-at"));
         f.addText("classifier-combination", "", "intersection",
                   "Set on \"union\" or \"intersection\" for applying that combination operation on the results from "
                   "the classifier entries");
+        ls.markChoices("classifier-combination", {"union", "intersection"});
         f.addBool("include-classifier-children", "", false, "Set for including results from child classifier entries");
         f.addBool("include-classifier-parents", "", false, "Set for including results from parent classifier entries");
         f.addIntList("classifier-ids", "", "Filter list by classifier id. Usage: --classifier-ids=1,2,3");
@@ -232,6 +234,7 @@ void registerProgressCommands(cli::Command& root) {
     mediaFeedback.flags().addText("archived", "", "exclude",
                                   "Filters the media feedback by 'archived' property. Allowed values are: (include | "
                                   "exclude | only)");
+    mediaFeedback.markChoices("archived", {"include", "exclude", "only"});
 
     auto& history = progress.add("history [progress-id]", "Get progress history", runProgressGetHistory,
                                  cli::maximumNArgs(1));

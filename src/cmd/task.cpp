@@ -74,6 +74,7 @@ void registerTaskCommands(cli::Command& root) {
     auto& ls = task.add("ls", "List the task", runTaskLs);
     ls.flags().addTextList("states", "",
                            "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
+    ls.markChoices("states", {"not-started", "in-progress"});
     ls.flags().addText("created-at", "", "",
                        "Time range filters apply for the created-at attribute, and timestamps must be according to "
                        "ISO 8601 (UTC), e.g. 2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00");

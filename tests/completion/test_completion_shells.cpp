@@ -111,6 +111,24 @@ const Case kCases[] = {
     // the value of a flag that takes no file: nothing, and no file names either
     {"zem group ls --page-size=",
      "", "", ""},
+    // the fixed values of a flag, after "=" (bash replaces only the part after "=") or a blank;
+    // a list flag completes its last element
+    {"zem order ls --archived=o",
+     "only\n",
+     "--archived=only\n",
+     "--archived=only\n"},
+    {"zem order update 5 --state=p",
+     "paused\nproblem\n",
+     "--state=paused\n--state=problem\n",
+     "--state=paused\n--state=problem\n"},
+    {"zem progress ls --classifier-combination ",
+     "intersection\nunion\n",
+     "intersection\nunion\n",
+     "intersection\nunion\n"},
+    {"zem order ls --states in-progress,pa",
+     "in-progress,paused\n",
+     "in-progress,paused\n",
+     "in-progress,paused\n"},
     // a flag value before the command words is skipped; hidden commands are not offered
     {"zem --config ./x.yaml gro", "group\n", "group -- Interact with groups\n", "group\tInteract with groups\n"},
     {"zem __", "", "", ""},

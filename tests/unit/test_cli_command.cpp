@@ -188,6 +188,33 @@ TEST(Command, HelpAndVersionStopBeforeTheInitialiser) {
     EXPECT_EQ(t.run({"thing", "do", "--version"}), "unknown flag: --version");
 }
 
+TEST(Command, HelpIndentsTheFurtherLinesOfAFlagsUsageToItsColumn) {
+    Tree t;
+    t.leaf->flags().addText("state", "", "", "The future state.\nFrom <a> to <b>.\nFrom <b> to <c>.");
+    t.leaf->flags().addText("mode", "m", "fast", "Mode:\nfast or slow");
+    t.root.child("thing")->persistentFlags().addText("zone", "", "", "Zone\nof the thing");
+    EXPECT_EQ(t.run({"thing", "do", "--help"}), std::nullopt);
+    const std::string& out = t.last.out;
+    // The widest flag line is "      --states strings", so usage texts start in column 25.
+    EXPECT_NE(out.find("\n  -m, --mode string      Mode:\n"
+                       "                         fast or slow (default \"fast\")\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n      --state string     The future state.\n"
+                       "                         From <a> to <b>.\n"
+                       "                         From <b> to <c>.\n"
+                       "      --states strings   States\n"),
+              std::string::npos)
+        << out;
+    // Inherited flags are laid out in a column of their own.
+    EXPECT_NE(out.find("\nGlobal Flags:\n      --config string   Config file\n"
+                       "  -l, --lang string     Language\n"
+                       "      --zone string     Zone\n"
+                       "                        of the thing\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST(Command, AliasesResolve) {
     Tree t;
     t.root.child("thing")->aliases = {"th"};

@@ -29,7 +29,12 @@ struct Tree {
         create.flags().addInt("old-id", "", 0, "Old");
         create.markDeprecated("old-id", "use --id instead");
         create.flags().addBool("secret", "", false, "Secret").hidden = true;
-        media.add("ls", "List media", [](Command&, const Args&) {});
+        auto& ls = media.add("ls", "List media", [](Command&, const Args&) {});
+        ls.flags().addText("archived", "", "exclude", "Archived ones");
+        ls.markChoices("archived", {"include", "exclude", "only"});
+        ls.flags().addTextList("states", "s", "States");
+        ls.markChoices("states", {"new", "active", "archived", "in-edit"});
+        ls.flags().addIntList("ids", "", "Ids");
         media.add("purge", "Purge media", [](Command&, const Args&) {}).hidden = true;
         root.add("member", "Interact with members");
         addFrameworkCommands(root);
@@ -74,6 +79,20 @@ TEST(Completion, RequestAnswersCandidatesWithHelpAndADirective) {
         {{"media", "create", "--name", ""}, ":0\n"},
         {{"media", "create", "-n", "x"}, ":0\n"},
         {{"media", "create", "--nosuch=x"}, ":0\n"},
+        // Flags with fixed values offer those that start with what is typed, after a blank or "=";
+        // a list flag's last element is completed, and the elements before it are not offered again.
+        {{"media", "ls", "--archived", ""}, "exclude\ninclude\nonly\n:0\n"},
+        {{"media", "ls", "--archived", "in"}, "include\n:0\n"},
+        {{"media", "ls", "--archived", "x"}, ":0\n"},
+        {{"media", "ls", "--archived="}, "--archived=exclude\n--archived=include\n--archived=only\n:0\n"},
+        {{"media", "ls", "--archived=o"}, "--archived=only\n:0\n"},
+        {{"media", "ls", "--states", "a"}, "active\narchived\n:0\n"},
+        {{"media", "ls", "-s", "new,a"}, "new,active\nnew,archived\n:0\n"},
+        {{"media", "ls", "--states=active,"}, "--states=active,archived\n--states=active,in-edit\n--states=active,new\n:0\n"},
+        {{"media", "ls", "--states=new,active,ar"}, "--states=new,active,archived\n:0\n"},
+        {{"media", "ls", "--states=active,new,"}, "--states=active,new,archived\n--states=active,new,in-edit\n:0\n"},
+        {{"media", "ls", "--ids", ""}, ":0\n"},
+        {{"media", "ls", "--archived=exclude", "--st"}, "--states\tStates\n:0\n"},
         // After a boolean flag, or once a flag value is complete, no value is awaited.
         {{"media", "create", "--all", "--na"}, "--name\tName of the media\n:0\n"},
         {{"media", "create", "--file=a", "--na"}, "--name\tName of the media\n:0\n"},
