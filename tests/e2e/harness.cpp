@@ -222,14 +222,6 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     int master = -1, slave = -1;
     if (options.stdinKind == StdinKind::terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
-    int errMaster = -1, errSlave = -1;
-    if (options.stderrTerminal) {
-        if (openpty(&errMaster, &errSlave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-        termios raw{};
-        tcgetattr(errSlave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(errSlave, TCSANOW, &raw);
-    }
 
     std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + m_home.string()};
     for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
@@ -237,9 +229,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string binary = zemBinary();
-    std::vector<std::string> argStrings = options.launcher;
-    argStrings.push_back(binary);
-    const std::string program = options.launcher.empty() ? binary : options.launcher[0];
+    std::vector<std::string> argStrings = {binary};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings) argv.push_back(s.data());
@@ -257,23 +247,15 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         } else {
             dup2(outPipe[1], 1);
         }
-        dup2(errSlave >= 0 ? errSlave : errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave, errMaster,
-                       errSlave})
+        dup2(errPipe[1], 2);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave})
             if (fd > 2) close(fd);
-        for (int fd : options.closedFds) close(fd);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
     if (slave >= 0) close(slave);
-    if (errSlave >= 0) {
-        // What the terminal shows is read from its master side instead of the pipe.
-        close(errSlave);
-        close(errPipe[0]);
-        errPipe[0] = errMaster;
-    }
     // Standard input is fed while the output is drained, so neither side waits on a full
     // pipe; a zem that exits before reading it all ends the feeding (no SIGPIPE: ignored).
     int feed = -1;

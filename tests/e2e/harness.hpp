@@ -104,9 +104,6 @@ struct RunOptions {
     StdinKind stdinKind = StdinKind::none;  // none: /dev/null
     std::map<std::string, std::string> env;  // added to PATH and HOME
     std::string stdoutPath;                  // given: standard output goes to this file, not captured
-    bool stderrTerminal = false;             // standard error is a terminal (raw: no \r added)
-    std::vector<int> closedFds;              // standard descriptors the binary starts without
-    std::vector<std::string> launcher;       // runs the binary: launcher[0] (absolute) launcher[1..] zem args
 };
 
 struct RunResult {

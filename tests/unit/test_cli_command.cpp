@@ -214,7 +214,7 @@ TEST(Command, AGroupGivenAWordThatNamesNoCommandFails) {
     EXPECT_EQ(t.last.err, "Error: " + near + "\nRun 'app thing --help' for usage.\n");
     EXPECT_EQ(t.last.out, "");
     EXPECT_EQ(t.run({"thing", "secre"}), "unknown command \"secre\" for \"app thing\"");
-    EXPECT_EQ(t.run({"thing", "--help", "x"}), "unknown command \"x\" for \"app thing\"");
+    EXPECT_EQ(t.run({"thing", "--help", "xyzzy"}), "unknown command \"xyzzy\" for \"app thing\"");
     EXPECT_EQ(t.last.out, "");
     EXPECT_FALSE(t.ran);
     EXPECT_FALSE(initialised);
