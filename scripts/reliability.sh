@@ -19,7 +19,8 @@ cmake --build "$build" -j"$jobs" --target zem e2e_tests fault_client_tests unit_
 
 # The end-to-end matrices: each table-driven test records the cells it checked and what it
 # counted of the invariants (token leaks, partial files).
-matrix_suites=(StatusClasses RedirectMatrix TokenHygiene HostilePaths Tls ProxyMatrix ConfigMatrix TransferMatrix)
+matrix_suites=(StatusClasses RedirectMatrix TokenHygiene HostilePaths Tls ProxyMatrix ConfigMatrix TransferMatrix
+  HostileArguments HostileTerminal HostileDescriptors HostileTrustStore)
 
 status=0
 "$build/tests/e2e/e2e_tests" --gtest_filter='Faults/*:FaultCellControl.*:MalformedReplyThroughBinary.*' \
@@ -119,7 +120,11 @@ titles = {"StatusClasses": "Status classes (each status × empty, text and 1 MB 
           "Tls": "TLS with a test CA (refused without insecure, accepted with it)",
           "ProxyMatrix": "Proxy variables, NO_PROXY forms and a real proxy",
           "ConfigMatrix": "Configuration files (modes, umask, corrupt files per format)",
-          "TransferMatrix": "Downloads and uploads (no partial files; byte-exact bodies)"}
+          "TransferMatrix": "Downloads and uploads (no partial files; byte-exact bodies)",
+          "HostileArguments": "Integer flags decimal only; a word naming no command of a group fails",
+          "HostileTerminal": "Server text on a terminal: control characters shown as escapes",
+          "HostileDescriptors": "Closed standard descriptors are not reused",
+          "HostileTrustStore": "SSL_CERT_DIR alone where the default CA bundle is missing"}
 lines += ["## End-to-end matrices", "",
           "Every cell runs the zem binary; it passes when the exit status is 0 or 1 as expected (never a signal), "
           "stdout and stderr are exact, the requests that reached the stubs are exact, and the token is in no output.", "",

@@ -189,7 +189,9 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
     auto [cmd, rest] = resolve(root, argv);
     cmd->ensureFrameworkFlags();
 
-    if (!cmd->parent() && !cmd->children().empty()) {
+    // A group runs nothing itself: a word that names none of its commands is a mistake, not
+    // a request for its help (which would reach a script's output with status 0).
+    if (cmd->isGroup()) {
         auto words = positionalWords(*cmd, rest);
         if (!words.empty()) {
             std::string message = fmt::format("unknown command {} for {}{}", quote(words[0]),

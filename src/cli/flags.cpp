@@ -8,69 +8,22 @@
 namespace zem::cli {
 namespace {
 
-bool isDigitIn(char c, int base) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
-    else return false;
-    return v < base;
-}
-
-// Parses an integer with base prefixes (0x, 0o, 0b, leading 0 for octal) and digit
-// separators, as integer flags accept them.
+// Reads an integer flag's value: decimal only, an optional sign and digits (leading zeros
+// stay decimal), as identifiers given as arguments are read.
 Result<std::int64_t> parseFlagInt(std::string_view text) {
-    auto syntax = [&] { return fail(fmt::format("strconv.ParseInt: parsing {}: invalid syntax", quote(text))); };
-    auto range = [&] { return fail(fmt::format("strconv.ParseInt: parsing {}: value out of range", quote(text))); };
-    std::string_view s = text;
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return syntax();
-    int base = 10;
-    bool prefixed = false;
-    if (s[0] == '0' && s.size() > 1) {
-        char p = s[1];
-        if (p == 'x' || p == 'X') base = 16, s.remove_prefix(2), prefixed = true;
-        else if (p == 'o' || p == 'O') base = 8, s.remove_prefix(2), prefixed = true;
-        else if (p == 'b' || p == 'B') base = 2, s.remove_prefix(2), prefixed = true;
-        else base = 8, s.remove_prefix(1), prefixed = true;
-    }
-    // Digit separators are allowed only after a base prefix, one at a time, never last.
-    constexpr std::uint64_t kNegativeLimit = std::uint64_t{1} << 63;
-    std::uint64_t value = 0;
-    bool overflow = false;
-    bool anyDigit = false;
-    char last = 0;
-    for (char c : s) {
-        if (c == '_') {
-            if (!prefixed || last == '_') return syntax();
-            last = c;
-            continue;
-        }
-        if (!isDigitIn(c, base)) return syntax();
-        auto digit = static_cast<std::uint64_t>((c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) - 'a' + 10));
-        if (value > (kNegativeLimit - digit) / static_cast<std::uint64_t>(base)) overflow = true;
-        else value = value * static_cast<std::uint64_t>(base) + digit;
-        last = c;
-        anyDigit = true;
-    }
-    if (!anyDigit || last == '_') return syntax();
-    if (overflow || value > (negative ? kNegativeLimit : kNegativeLimit - 1)) return range();
-    if (negative) return value == kNegativeLimit ? INT64_MIN : -static_cast<std::int64_t>(value);
-    return static_cast<std::int64_t>(value);
-}
-
-// Parses one element of an integer list: decimal only.
-Result<std::int64_t> parseListInt(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!allDigits) return fail(fmt::format("strconv.Atoi: parsing {}: invalid syntax", quote(text)));
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return fail("not a decimal integer");
     auto value = parseDecimal(text);
-    if (!value) return fail(fmt::format("strconv.Atoi: parsing {}: value out of range", quote(text)));
+    if (!value) return fail("out of range");
+    return *value;
+}
+
+// Reads one element of an integer list; the reason names the element.
+Result<std::int64_t> parseListInt(std::string_view text) {
+    auto value = parseFlagInt(text);
+    if (!value) return fail(fmt::format("element {} is {}", quote(text), value.error().message));
     return *value;
 }
 
@@ -120,7 +73,7 @@ Result<void> Flag::set(std::string_view text) {
     switch (type) {
         case FlagType::boolean: {
             auto v = parseBool(text);
-            if (!v) return fail(fmt::format("strconv.ParseBool: parsing {}: invalid syntax", quote(text)));
+            if (!v) return fail("not true or false");
             boolValue = *v;
             break;
         }

@@ -10,11 +10,16 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "api/session.hpp"
 #include "cmd/families.hpp"
 #include "config/store.hpp"
 #include "util/error.hpp"
+#include "util/terminal.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -177,13 +182,36 @@ std::unique_ptr<cli::Command> buildRootCommand() { return buildTree(Reach{}); }
 
 std::unique_ptr<cli::Command> buildRootCommand(const cli::Args& args) { return buildTree(reachOf(args)); }
 
+namespace {
+
+// Writes the fatal line. Its text may hold what a server sent; on a terminal, control
+// characters in it are shown as escapes instead of acting on the terminal.
+void logFatalLine(std::string_view message) {
+    static const bool kTerminal = isatty(STDERR_FILENO) == 1;
+    logLine(kTerminal ? showControls(message) : std::string(message));
+}
+
+// A standard descriptor the caller closed would be handed to the next file or socket the
+// process opens (the configuration file, libcurl's connection), and the result or the log
+// written into it. Each one is held open on /dev/null for reading only, so that nothing takes
+// it and a write to it still fails (a result that cannot be written is reported).
+void occupyClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDONLY);  // the lowest free descriptor: `fd`
+        if (opened > STDERR_FILENO) close(opened);
+    }
+}
+
+}  // namespace
+
 int Execute(int argc, char** argv) {
     try {
         cli::Args args(argv + 1, argv + argc);
         auto root = buildRootCommand(args);
         if (auto error = cli::execute(*root, args)) fatal(*error);
     } catch (const Fatal& f) {
-        logLine(f.message);
+        logFatalLine(f.message);
         return 1;
     } catch (const std::bad_alloc&) {
         logLine("Error: out of memory");
@@ -203,6 +231,7 @@ int Execute(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    occupyClosedStandardDescriptors();
     // A file-size limit (ulimit -f) then fails the write that crosses it, which ends in one
     // error line, instead of killing the process with a core dump.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -191,11 +192,10 @@ private:
 Result<void> checkHeaders(const Request& request, const std::string& operation) {
     for (const auto& header : request.headers) {
         if (!validHeaderName(header.name))
-            return fail(operation + " " + quote(request.url) + ": net/http: invalid header field name " +
-                        quote(header.name));
+            return fail(operation + " " + quote(request.url) + ": " + quote(header.name) + " is not a valid header name");
         if (!validHeaderValue(header.value))
-            return fail(operation + " " + quote(request.url) + ": net/http: invalid header field value for " +
-                        quote(header.name));
+            return fail(operation + " " + quote(request.url) + ": header " + quote(header.name) +
+                        " holds a control character");
     }
     return {};
 }
@@ -276,6 +276,14 @@ const TrustStore& trustStore() {
         } else if (hashed) {
             store.setFolder = true;
             store.folder = kHashedCertificateFolder;
+        }
+        // libcurl's own bundle, where no bundle is named, only when it exists: a missing one
+        // fails every connection ("error setting certificate file") even when the folder holds
+        // the issuer.
+        if (!store.setFile) {
+            const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+            const char* builtIn = info->age >= CURLVERSION_SEVENTH ? info->cainfo : nullptr;
+            if (builtIn != nullptr && access(builtIn, F_OK) != 0) store = {true, nullptr, store.setFolder, store.folder};
         }
         return store;
     }();

@@ -189,11 +189,16 @@ Result<void> readValue(Reader& r, Value& out, const Path& path, int depth) {
     return mismatch(r, path, "value");
 }
 
-// Parses the date-time of a string token; the text between the quotes must be the date-time
-// itself, without escapes.
+// Parses the date-time a string token holds. A token without escapes is read in place; one
+// with escapes ("13:10:1\u0031Z") is read for the text it stands for.
 std::optional<Timestamp> readTimestamp(std::string_view token) {
     if (token.size() < 2) return std::nullopt;
-    return parseRFC3339(token.substr(1, token.size() - 2));
+    const std::string_view inner = token.substr(1, token.size() - 2);
+    if (inner.find('\\') == std::string_view::npos) return parseRFC3339(inner);
+    Reader unescape(token);
+    const auto text = unescape.readString();
+    if (!text) return std::nullopt;
+    return parseRFC3339(*text);
 }
 
 Result<void> decodeTimestamp(Reader& r, Timestamp& out, const Path& path, std::string_view typeName) {

@@ -187,6 +187,27 @@ void appendDouble(std::string& out, double value) {
     const double magnitude = std::fabs(value);
     const bool exponentForm = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
     char buffer[64];
+    if (!exponentForm && magnitude >= 1e16) {
+        // Above 2^53 the fixed form would spell out the binary value's every digit
+        // (12345678901234567168); the shortest digits that read back, then zeros, are wanted
+        // (12345678901234567000).
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+        const std::size_t e = text.find('e');
+        int exponent = 0;
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+        std::size_t digits = 0;
+        for (char c : text.substr(0, e)) {
+            if (c == '-') {
+                out += c;
+            } else if (c != '.') {
+                out += c;
+                ++digits;
+            }
+        }
+        out.append(static_cast<std::size_t>(exponent + 1) - digits, '0');
+        return;
+    }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                       exponentForm ? std::chars_format::scientific : std::chars_format::fixed);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));

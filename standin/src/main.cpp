@@ -152,6 +152,12 @@ int main(int argc, char** argv) {
         });
     }
 
+    // The library's default asks for port sharing, which lets a second stand-in listen on the
+    // same port and take half of the connections. Only a port left in TIME_WAIT may be reused.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
         if (port <= 0) {

@@ -46,6 +46,30 @@ TEST(StandInServer, StopsOnSigtermAndRefusesABrokenDataFile) {
     EXPECT_NE(r.err.find("--port needs a number"), std::string::npos) << r.err;
 }
 
+TEST(StandInServer, APortInUseIsRefusedAndAFreedOneTakenAgain) {
+    StandIn first;
+    const std::string port = first.url().substr(first.url().rfind(':') + 1);
+    int status = 0;
+    fetch(first, "/api/version", &status);
+    ASSERT_EQ(status, 200);
+
+    // A second stand-in on the same port must not start (were it to serve, `timeout` ends it).
+    Workspace ws;
+    Result second = runProgram("/usr/bin/timeout", {"10", STANDIN_BINARY, "--port", port, "--quiet"}, ws.dir());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "tarvello-standin: cannot listen on 127.0.0.1:" + port + "\n");
+    EXPECT_EQ(second.out, "");
+    fetch(first, "/api/version", &status);
+    EXPECT_EQ(status, 200);
+
+    // Once the first has stopped, its port is free at once, connections in TIME_WAIT or not.
+    EXPECT_EQ(first.stop(SIGTERM), 0);
+    StandIn again({"--port", port});
+    EXPECT_EQ(again.url(), "http://127.0.0.1:" + port);
+    fetch(again, "/api/version", &status);
+    EXPECT_EQ(status, 200);
+}
+
 TEST(LoginScenario, LoginWritesTheConfigurationAndPingUsesIt) {
     StandIn server;
     Workspace ws;

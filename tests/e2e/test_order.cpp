@@ -141,7 +141,7 @@ TEST(OrderLs, OnePageAndFilters) {
          .status = 1},
         {.name = "an order id that is no number",
          .args = {"order", "ls", "--order-ids=5,x"},
-         .err = usageError("invalid argument \"5,x\" for \"--order-ids\" flag: strconv.Atoi: parsing \"x\": invalid syntax"),
+         .err = usageError("invalid argument \"5,x\" for \"--order-ids\" flag: element \"x\" is not a decimal integer"),
          .status = 1},
         {.name = "an order that does not decode",
          .args = {"order", "ls", "--page-size=20"},

@@ -358,7 +358,7 @@ TEST(TokenHygiene, ControlCharactersInTheTokenStopBeforeSending) {
                 EXPECT_EQ(run.status, 1);
                 EXPECT_EQ(run.out, "");
                 EXPECT_EQ(run.err, command.prefix + "\"" + server.url() + command.path +
-                                       "\": net/http: invalid header field value for \"Authorization\"\n");
+                                       "\": header \"Authorization\" holds a control character\n");
                 EXPECT_TRUE(server.requests().empty());
                 EXPECT_EQ(box.readFile(source.file), fill(source.content, server.url()));
                 for (const auto& piece : source.pieces) tokenLeaks += tokenShows(run, piece);

@@ -112,10 +112,9 @@ TEST(Root, FrameworkErrorsPrintUsageThenTheFatalLine) {
         {{"group", "archive"}, "required flag(s) \"group-ids\" not set"},
         {{"user", "add", "role"}, "required flag(s) \"role-id\", \"user-id\" not set"},
         {{"group", "get", "--nope"}, "unknown flag: --nope"},
-        {{"group", "get", "--group-id=abc"},
-         "invalid argument \"abc\" for \"--group-id\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax"},
+        {{"group", "get", "--group-id=abc"}, "invalid argument \"abc\" for \"--group-id\" flag: not a decimal integer"},
         {{"group", "archive", "--group-ids=1,x"},
-         "invalid argument \"1,x\" for \"--group-ids\" flag: strconv.Atoi: parsing \"x\": invalid syntax"},
+         "invalid argument \"1,x\" for \"--group-ids\" flag: element \"x\" is not a decimal integer"},
         {{"user", "ls", "-x"}, "unknown shorthand flag: 'x' in -x"},
         {{"group", "get", "--group-id"}, "flag needs an argument: --group-id"},
     };

@@ -58,11 +58,13 @@ TEST(Flags, ParseTheUsualForms) {
         {{"thing", "do", "-i", "5"}, 5, "", false, false, {}},
         {{"thing", "do", "-i5"}, 5, "", false, false, {}},
         {{"thing", "do", "-i=5"}, 5, "", false, false, {}},
-        {{"thing", "do", "--id=0x1f"}, 31, "", false, false, {}},
         {{"thing", "do", "--id=-3"}, -3, "", false, false, {}},
-        {{"thing", "do", "--id=-0x8000_0000_0000_0000"}, INT64_MIN, "", false, false, {}},
-        {{"thing", "do", "--id=0o17"}, 15, "", false, false, {}},
-        {{"thing", "do", "--id=010"}, 8, "", false, false, {}},
+        {{"thing", "do", "--id=+7"}, 7, "", false, false, {}},
+        {{"thing", "do", "--id=-9223372036854775808"}, INT64_MIN, "", false, false, {}},
+        {{"thing", "do", "--id=9223372036854775807"}, INT64_MAX, "", false, false, {}},
+        {{"thing", "do", "--id=010"}, 10, "", false, false, {}},
+        {{"thing", "do", "--id=0123"}, 123, "", false, false, {}},
+        {{"thing", "do", "-i", "00000000000000000000000042"}, 42, "", false, false, {}},
         {{"thing", "do", "--name", "--all"}, 0, "--all", false, false, {}},
         {{"thing", "do", "-ay", "x"}, 0, "", true, true, {"x"}},
         {{"thing", "do", "--all=false", "--yes"}, 0, "", false, true, {}},
@@ -126,19 +128,33 @@ TEST(Flags, BadValuesNameTheFlag) {
         std::string message;
     };
     const Case cases[] = {
-        {{"thing", "do", "-i", "x"},
-         "invalid argument \"x\" for \"-i, --id\" flag: strconv.ParseInt: parsing \"x\": invalid syntax"},
+        {{"thing", "do", "-i", "x"}, "invalid argument \"x\" for \"-i, --id\" flag: not a decimal integer"},
         {{"thing", "do", "--id=99999999999999999999"},
-         "invalid argument \"99999999999999999999\" for \"-i, --id\" flag: strconv.ParseInt: parsing "
-         "\"99999999999999999999\": value out of range"},
-        {{"thing", "do", "--id=0x8000000000000000"},
-         "invalid argument \"0x8000000000000000\" for \"-i, --id\" flag: strconv.ParseInt: parsing "
-         "\"0x8000000000000000\": value out of range"},
-        {{"thing", "do", "--id=1_000"},
-         "invalid argument \"1_000\" for \"-i, --id\" flag: strconv.ParseInt: parsing \"1_000\": invalid syntax"},
-        {{"thing", "do", "--all=maybe"},
-         "invalid argument \"maybe\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
-        {{"thing", "do", "--ids="}, "invalid argument \"\" for \"--ids\" flag: strconv.Atoi: parsing \"\": invalid syntax"},
+         "invalid argument \"99999999999999999999\" for \"-i, --id\" flag: out of range"},
+        {{"thing", "do", "--id=9223372036854775808"},
+         "invalid argument \"9223372036854775808\" for \"-i, --id\" flag: out of range"},
+        {{"thing", "do", "--id=-9223372036854775809"},
+         "invalid argument \"-9223372036854775809\" for \"-i, --id\" flag: out of range"},
+        {{"thing", "do", "--id=0x1f"}, "invalid argument \"0x1f\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=0o17"}, "invalid argument \"0o17\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=0b101"}, "invalid argument \"0b101\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=1_000"}, "invalid argument \"1_000\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=0_1_000"}, "invalid argument \"0_1_000\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=1.0"}, "invalid argument \"1.0\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=1e3"}, "invalid argument \"1e3\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id= 5"}, "invalid argument \" 5\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=5 "}, "invalid argument \"5 \" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=-"}, "invalid argument \"-\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id=+-5"}, "invalid argument \"+-5\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--id="}, "invalid argument \"\" for \"-i, --id\" flag: not a decimal integer"},
+        {{"thing", "do", "--all=maybe"}, "invalid argument \"maybe\" for \"-a, --all\" flag: not true or false"},
+        {{"thing", "do", "--all=yes"}, "invalid argument \"yes\" for \"-a, --all\" flag: not true or false"},
+        {{"thing", "do", "--ids="}, "invalid argument \"\" for \"--ids\" flag: element \"\" is not a decimal integer"},
+        {{"thing", "do", "--ids=1,0x2"},
+         "invalid argument \"1,0x2\" for \"--ids\" flag: element \"0x2\" is not a decimal integer"},
+        {{"thing", "do", "--ids=1,99999999999999999999"},
+         "invalid argument \"1,99999999999999999999\" for \"--ids\" flag: element \"99999999999999999999\" is out "
+         "of range"},
         {{"thing", "do", "-s", "a\"b"},
          "invalid argument \"a\\\"b\" for \"-s, --states\" flag: parse error on line 1, column 2: bare \" in "
          "non-quoted-field"},
@@ -213,6 +229,25 @@ TEST(Command, HelpIndentsTheFurtherLinesOfAFlagsUsageToItsColumn) {
                        "                        of the thing\n"),
               std::string::npos)
         << out;
+}
+
+TEST(Command, AGroupGivenAWordThatNamesNoCommandFails) {
+    Tree t;
+    bool initialised = false;
+    t.root.addInitializer([&](Command&) { initialised = true; });
+    t.root.child("thing")->add("secret", "Hidden", [](Command&, const Args&) {}).hidden = true;
+    const std::string near = "unknown command \"dp\" for \"app thing\"\n\nDid you mean this?\n\tdo\n";
+    EXPECT_EQ(t.run({"thing", "-l", "de", "dp"}), near);
+    EXPECT_EQ(t.last.err, "Error: " + near + "\nRun 'app thing --help' for usage.\n");
+    EXPECT_EQ(t.last.out, "");
+    EXPECT_EQ(t.run({"thing", "secre"}), "unknown command \"secre\" for \"app thing\"");
+    EXPECT_EQ(t.run({"thing", "--help", "xyzzy"}), "unknown command \"xyzzy\" for \"app thing\"");
+    EXPECT_EQ(t.last.out, "");
+    EXPECT_FALSE(t.ran);
+    EXPECT_FALSE(initialised);
+    // A leaf's own argument is no command word.
+    EXPECT_EQ(t.run({"thing", "do", "dp"}), std::nullopt);
+    EXPECT_EQ(t.seen, Args{"dp"});
 }
 
 TEST(Command, AliasesResolve) {

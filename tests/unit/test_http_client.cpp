@@ -190,7 +190,7 @@ TEST_F(ClientTest, ControlCharactersInHeaderValuesAreRefusedBeforeSending) {
         auto resp = doRequestB(client, url, "GET", token, std::nullopt);
         ASSERT_FALSE(resp.has_value());
         EXPECT_EQ(resp.error().message,
-                  "Get \"" + url.str() + "\": net/http: invalid header field value for \"Authorization\"");
+                  "Get \"" + url.str() + "\": header \"Authorization\" holds a control character");
     }
     EXPECT_TRUE(server.requests().empty());
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -71,6 +74,15 @@ TEST(JsonWriter, WritesDoublesInShortestForm) {
         {-1.5, "-1.5"},
         {33.333333333333336, "33.333333333333336"},
         {123456789.125, "123456789.125"},
+        {9007199254740992.0, "9007199254740992"},
+        {9999999999999998.0, "9999999999999998"},
+        {1e16, "10000000000000000"},
+        {10000000000000002.0, "10000000000000002"},
+        {1.2345678901234567e19, "12345678901234567000"},
+        {-1.2345678901234567e19, "-12345678901234567000"},
+        {18446744073709551616.0, "18446744073709552000"},
+        {1.2345678901234568e20, "123456789012345680000"},
+        {9.999999999999999e20, "999999999999999900000"},
         {1e20, "100000000000000000000"},
         {1e21, "1e+21"},
         {1.5e21, "1.5e+21"},
@@ -87,6 +99,27 @@ TEST(JsonWriter, WritesDoublesInShortestForm) {
         std::string out;
         appendDouble(out, value);
         EXPECT_EQ(out, want) << value;
+    }
+}
+
+TEST(JsonWriter, LargeDoublesReadBackFromTheirPlainShortestDigits) {
+    // Values spread from 1e16 up to 1e21, with their neighbours, printed in plain notation: it reads back to the same value, and its digits before the trailing zeros are
+    // the shortest ones that do.
+    for (double base = 1e16; base < 1e21; base *= 1.37) {
+        for (double value : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300), -base}) {
+            std::string out;
+            appendDouble(out, value);
+            SCOPED_TRACE(out);
+            ASSERT_EQ(out.find_first_not_of("-0123456789"), std::string::npos);
+            EXPECT_EQ(std::strtod(out.c_str(), nullptr), value);
+            char shortest[64];
+            const auto end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+            std::string digits(shortest, static_cast<std::size_t>(std::find(shortest, end, 'e') - shortest));
+            std::erase(digits, '.');
+            std::string printed = out;
+            while (printed.size() > digits.size() && printed.back() == '0') printed.pop_back();
+            EXPECT_EQ(printed, digits);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "util/strings.hpp"
+#include "util/terminal.hpp"
 #include "util/utf8.hpp"
 
 namespace zem {
@@ -38,6 +39,26 @@ TEST(Strings, ParseBoolKnowsTheTextForms) {
     for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) EXPECT_EQ(parseBool(t), true) << t;
     for (const char* f : {"0", "f", "F", "false", "FALSE", "False"}) EXPECT_EQ(parseBool(f), false) << f;
     for (const char* x : {"yes", "tRUE", "", "2"}) EXPECT_EQ(parseBool(x), std::nullopt) << x;
+}
+
+TEST(Terminal, ShowControlsEscapesWhatActsOnATerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text, tabs\tand\nline breaks", "plain text, tabs\tand\nline breaks"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},
+        {"over\rwrite\b\x7f", "over\\x0dwrite\\x08\\x7f"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"\xc2\x9b" "31m", "\\u009b31m"},                 // C1 control as UTF-8
+        {"\x9b" "31m", "\\x9b31m"},                        // C1 control as a lone byte
+        {"\xc2\xa0\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80", "\xc2\xa0\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80"},
+        {"\xff\xc3 latin-1 \xe9", "\xff\xc3 latin-1 \xe9"},  // other invalid bytes stay
+        {"a\\x1b stays", "a\\x1b stays"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(showControls(text), shown);
+    }
 }
 
 TEST(Strings, SplitKeepsEmptyParts) {
