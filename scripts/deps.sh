@@ -3,7 +3,8 @@
 # arguments (the benchmark and fuzzing scripts name their own). Safe to run again.
 # dpkg-dev computes the package's dependencies, man-db renders the manual pages in the install
 # check, the completion tests run in real bash, zsh and fish, openssl makes the HTTPS tests'
-# certificates and tinyproxy is the real proxy of the proxy tests.
+# certificates, tinyproxy is the real proxy of the proxy tests and zlib1g-dev lets the tests
+# make compressed replies.
 set -euo pipefail
 
 packages=(
