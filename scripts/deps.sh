@@ -5,8 +5,8 @@
 # what it packs (scripts/package.sh adds lintian, which checks the package); man-db renders the
 # manual pages in the install check; the completion tests run in real bash, zsh and fish;
 # openssl makes the HTTPS tests' certificates and tinyproxy is the real proxy of the proxy
-# tests; ca-certificates is the store zem checks servers against; ccache lets the build folders
-# share compiled objects.
+# tests; zlib1g-dev lets the tests make compressed replies; ca-certificates is the store zem
+# checks servers against; ccache lets the build folders share compiled objects.
 # As root it installs with apt-get, otherwise through sudo; without sudo it names what is
 # missing and the command to run as root, and fails.
 set -euo pipefail
@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
   g++ cmake pkg-config make ccache
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
-  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
+  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types zlib1g-dev
   dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates
 )
 if [ $# -gt 0 ]; then
