@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cmd/families.hpp"
 #include "cmd/ping.hpp"
 #include "config/store.hpp"
+#include "util/interrupt.hpp"
 #include "util/strings.hpp"
 
 namespace zem::cmd {
@@ -33,24 +35,32 @@ Result<std::string> readLine() {
     }
 }
 
-// Switches terminal echo off while it lives, when standard input is a terminal.
+// The terminal's settings before the echo went off, for the signal handler to put back.
+termios g_savedTerminal{};
+
+void restoreTerminal(int) { tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal); }
+
+// Switches terminal echo off while it lives, when standard input is a terminal. Every way
+// out puts the settings back: the end of the scope, an exception, and a signal that ends the
+// process (Ctrl-C, a closed terminal).
 class EchoOff {
 public:
-    EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+    EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0) {
         if (!m_active) return;
-        termios quiet = m_saved;
+        m_guard.emplace(restoreTerminal);
+        termios quiet = g_savedTerminal;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         // TCSANOW: a token typed or pasted right after the prompt must not be discarded.
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~EchoOff() {
-        if (m_active) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+        if (m_active) restoreTerminal(0);
     }
     bool active() const { return m_active; }
 
 private:
-    termios m_saved{};
     bool m_active;
+    std::optional<InterruptGuard> m_guard;
 };
 
 // Asks for a value on standard output and reads the answer, trimmed. A secret is read with

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "config/codec.hpp"
+#include "util/interrupt.hpp"
 #include "util/strings.hpp"
 
 namespace zem::config {
@@ -94,6 +96,20 @@ bool writableByMode(const struct stat& info) {
     return (info.st_mode & S_IWOTH) != 0;
 }
 
+// The temporary file of a write-back in progress, for the signal handler to remove.
+char g_temporary[4096];
+volatile sig_atomic_t g_temporaryArmed = 0;
+
+void armTemporary(const std::string& path) {
+    path.copy(g_temporary, sizeof g_temporary - 1);
+    g_temporary[path.size()] = '\0';
+    g_temporaryArmed = 1;
+}
+
+void removeTemporary(int) {
+    if (g_temporaryArmed) ::unlink(g_temporary);
+}
+
 // Replaces the file as a whole through a sibling temporary file, so that a failure half
 // way leaves the old content intact; the mode of an existing file is carried over. A file
 // the process may not write is refused rather than renamed over, as opening it would be.
@@ -115,12 +131,19 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    if (pattern.size() >= sizeof g_temporary) return fail(systemError("open", path, ENAMETOOLONG));
+    // The temporary file holds the new token: a signal that ends the process removes it.
+    InterruptGuard guard(removeTemporary);
     int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) armTemporary(pattern);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content);
         return fail(systemError("open", path, errno));
     }
     fs::path temporary = pattern;
+    struct Disarm {
+        ~Disarm() { g_temporaryArmed = 0; }
+    } disarm;
     auto cleanUp = [&](std::string message) -> Result<void> {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -142,6 +165,21 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
         ::unlink(temporary.c_str());
         return fail(systemError("rename", path, error));
     }
+    return {};
+}
+
+// Tells why a configuration file found by the search is not to be trusted: owned by someone
+// other than the running user or the superuser (the link or what it points to), or writable by
+// group or others. Empty when it may be used; a file that cannot be examined is left to the
+// reader, which passes over what it cannot read.
+std::string distrust(const fs::path& path) {
+    struct stat link {};
+    struct stat info {};
+    if (::lstat(path.c_str(), &link) != 0 || ::stat(path.c_str(), &info) != 0) return {};
+    const uid_t self = ::geteuid();
+    auto foreign = [&](const struct stat& entry) { return entry.st_uid != self && entry.st_uid != 0; };
+    if (foreign(link) || foreign(info)) return "it is owned by another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "it is writable by group or others";
     return {};
 }
 
@@ -185,7 +223,7 @@ Result<void> Store::write() {
     Map settings = m_file;
     for (const auto& [key, value] : m_inRun) {
         if (Value* slot = lookup(settings, key)) *slot = value;
-        else if (auto put = insertPath(settings, key, value); !put) return put;
+        else if (auto put = insertPath(settings, spellNewKey(*format, key), value); !put) return put;
     }
     auto text = encode(*format, settings);
     if (!text) return std::unexpected(text.error());
@@ -193,6 +231,11 @@ Result<void> Store::write() {
 }
 
 Result<void> Store::writeAs(const fs::path& path) {
+    for (const fs::path& ignored : m_ignored) {
+        std::error_code ec;
+        if (fs::equivalent(path, ignored, ec))
+            return fail(path.string() + " exists and is ignored: " + distrust(ignored));
+    }
     m_fileInUse = path;
     return write();
 }
@@ -210,12 +253,13 @@ void Store::readFileLayer(const fs::path& path) {
     if (in.bad()) return;
     auto map = decode(*format, content.str());
     if (!map) return;
-    m_file = lowerCaseKeys(*map);
+    m_file = std::move(*map);
 }
 
 Result<void> Store::load(const std::string& cfgFile, const fs::path& cwd, const std::optional<fs::path>& home) {
     m_file.clear();
     m_fileInUse.reset();
+    m_ignored.clear();
     if (!cfgFile.empty()) {
         fs::path path(cfgFile);
         if (path.is_relative() && !cwd.empty()) path = cwd / path;
@@ -230,6 +274,13 @@ Result<void> Store::load(const std::string& cfgFile, const fs::path& cwd, const 
             std::error_code ec;
             auto status = fs::status(candidate, ec);
             if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
+            // A file someone else controls could switch certificate checks off or send the
+            // token elsewhere: it is neither read nor written.
+            if (std::string reason = distrust(candidate); !reason.empty()) {
+                logLine("Ignoring config file " + candidate.string() + ": " + reason);
+                m_ignored.push_back(candidate);
+                continue;
+            }
             m_fileInUse = candidate;
             readFileLayer(candidate);
             return {};
@@ -244,6 +295,7 @@ void Store::reset() {
     m_inRun.clear();
     m_file.clear();
     m_fileInUse.reset();
+    m_ignored.clear();
     m_env = processEnv;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/value.hpp"
 #include "util/error.hpp"
@@ -44,15 +45,18 @@ class Store {
     // it, also as the superuser; nothing is written on any failure.
     Result<void> write();
 
-    // Makes `path` the file in use, then writes as `write` does.
+    // Makes `path` the file in use, then writes as `write` does; a file the search passed
+    // over as untrusted is refused.
     Result<void> writeAs(const std::filesystem::path& path);
 
     const std::optional<std::filesystem::path>& fileInUse() const { return m_fileInUse; }
 
     // Loads the file layer: `cfgFile` when not empty (relative to `cwd`), else the first
-    // ".zem.<ext>" in `cwd`, then in `home`. Read failures are silent and leave the file layer
-    // empty; a found file stays the file in use even when it cannot be read. Fails only when
-    // the search needs `home` and it is absent or empty.
+    // ".zem.<ext>" in `cwd`, then in `home`. A found file owned by another user (not the
+    // superuser) or writable by group or others is passed over with one line on standard
+    // error, as if it were absent. Read failures are silent and leave the file layer empty; a
+    // found file stays the file in use even when it cannot be read. Fails only when the search
+    // needs `home` and it is absent or empty.
     Result<void> load(const std::string& cfgFile, const std::filesystem::path& cwd,
                       const std::optional<std::filesystem::path>& home);
 
@@ -69,6 +73,8 @@ class Store {
     std::map<std::string, Value> m_inRun;
     Map m_file;
     std::optional<std::filesystem::path> m_fileInUse;
+    // Files the search found but did not trust.
+    std::vector<std::filesystem::path> m_ignored;
     EnvLookup m_env;
 };
 
