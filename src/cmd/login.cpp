@@ -21,14 +21,16 @@ void writeOut(std::string_view text) {
 }
 
 // Reads one line from standard input, byte by byte so that nothing after the line break
-// is taken from the stream; the line must end with a line break.
-Result<std::string> readLine() {
+// is taken from the stream; the line must end with a line break, or, with `endMayClose`, with
+// the end of the input after at least one byte.
+Result<std::string> readLine(bool endMayClose = false) {
     std::string line;
     while (true) {
         char c;
         ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(std::strerror(errno));
+        if (n == 0 && endMayClose && !line.empty()) return line;
         if (n == 0) return fail("EOF");
         line += c;
         if (c == '\n') return line;
@@ -85,6 +87,12 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
     std::string host = cmd.getString("host");
     if (host.empty()) host = prompt("URL: ", false);
     std::string token = cmd.getString("token");
+    if (cmd.getBool("token-stdin")) {
+        // From a pipe or a file: out of the shell's history and the process list.
+        if (cmd.changed("token")) fatal("--token and --token-stdin cannot be used together");
+        token = std::string(trim(valueOrFatal(readLine(true), "error reading input: ")));
+        if (token.empty()) fatal("error reading input: no token on standard input");
+    }
     if (token.empty()) token = prompt("Token: ", true);
 
     auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
@@ -116,6 +124,7 @@ void registerLoginCommand(cli::Command& root) {
     login.flags().addText("host", "", "", "Tarvello instance hostname");
     login.flags().addText("token", "t", "", "OAuth access token");
     login.flags().addBool("insecure", "i", false, "Connect to the server without validating the certificate");
+    login.flags().addBool("token-stdin", "", false, "Read the token from the first line of standard input");
 }
 
 }  // namespace zem::cmd
