@@ -11,12 +11,15 @@ namespace zem::api {
 Result<http::Connection> loadConfig() {
     auto& store = config::store();
     std::string host = store.getString("host");
-    std::string token = store.getString("token");
-    if (host.empty() || token.empty())
-        return fail("Not configured. Provide a host and a token or configure zem with `zem login`");
+    constexpr std::string_view kNotConfigured =
+        "Not configured. Provide a host and a token or configure zem with `zem login`";
+    if (host.empty()) return fail(std::string(kNotConfigured));
+    auto token = store.token();
+    if (!token) return std::unexpected(token.error());
+    if (token->empty()) return fail(std::string(kNotConfigured));
     auto url = http::parseURL(host);
     if (!url) return fail("Error parsing Tarvello host: " + url.error().message);
-    return http::Connection{std::move(*url), std::move(token)};
+    return http::Connection{std::move(*url), std::move(*token)};
 }
 
 Result<void> updateHostConfig(const std::string& newHost) {

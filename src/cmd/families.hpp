@@ -8,6 +8,7 @@ namespace zem::cmd {
 
 void registerLoginCommand(cli::Command& root);
 void registerPingCommand(cli::Command& root);
+void registerConfigCommands(cli::Command& root);
 void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);

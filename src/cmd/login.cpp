@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cmd/families.hpp"
 #include "cmd/ping.hpp"
 #include "config/store.hpp"
+#include "util/interrupt.hpp"
 #include "util/strings.hpp"
 
 namespace zem::cmd {
@@ -19,38 +21,48 @@ void writeOut(std::string_view text) {
 }
 
 // Reads one line from standard input, byte by byte so that nothing after the line break
-// is taken from the stream; the line must end with a line break.
-Result<std::string> readLine() {
+// is taken from the stream; the line must end with a line break, or, with `endMayClose`, with
+// the end of the input after at least one byte.
+Result<std::string> readLine(bool endMayClose = false) {
     std::string line;
     while (true) {
         char c;
         ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(std::strerror(errno));
+        if (n == 0 && endMayClose && !line.empty()) return line;
         if (n == 0) return fail("EOF");
         line += c;
         if (c == '\n') return line;
     }
 }
 
-// Switches terminal echo off while it lives, when standard input is a terminal.
+// The terminal's settings before the echo went off, for the signal handler to put back.
+termios g_savedTerminal{};
+
+void restoreTerminal(int) { tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal); }
+
+// Switches terminal echo off while it lives, when standard input is a terminal. Every way
+// out puts the settings back: the end of the scope, an exception, and a signal that ends the
+// process (Ctrl-C, a closed terminal).
 class EchoOff {
 public:
-    EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+    EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0) {
         if (!m_active) return;
-        termios quiet = m_saved;
+        m_guard.emplace(restoreTerminal);
+        termios quiet = g_savedTerminal;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         // TCSANOW: a token typed or pasted right after the prompt must not be discarded.
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~EchoOff() {
-        if (m_active) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+        if (m_active) restoreTerminal(0);
     }
     bool active() const { return m_active; }
 
 private:
-    termios m_saved{};
     bool m_active;
+    std::optional<InterruptGuard> m_guard;
 };
 
 // Asks for a value on standard output and reads the answer, trimmed. A secret is read with
@@ -75,6 +87,12 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
     std::string host = cmd.getString("host");
     if (host.empty()) host = prompt("URL: ", false);
     std::string token = cmd.getString("token");
+    if (cmd.getBool("token-stdin")) {
+        // From a pipe or a file: out of the shell's history and the process list.
+        if (cmd.changed("token")) fatal("--token and --token-stdin cannot be used together");
+        token = std::string(trim(valueOrFatal(readLine(true), "error reading input: ")));
+        if (token.empty()) fatal("error reading input: no token on standard input");
+    }
     if (token.empty()) token = prompt("Token: ", true);
 
     auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
@@ -106,6 +124,7 @@ void registerLoginCommand(cli::Command& root) {
     login.flags().addText("host", "", "", "Tarvello instance hostname");
     login.flags().addText("token", "t", "", "OAuth access token");
     login.flags().addBool("insecure", "i", false, "Connect to the server without validating the certificate");
+    login.flags().addBool("token-stdin", "", false, "Read the token from the first line of standard input");
 }
 
 }  // namespace zem::cmd

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "api/request.hpp"
+#include "api/session.hpp"
+#include "config/store.hpp"
+#include "json/value.hpp"
+#include "util/strings.hpp"
 #include "cmd/families.hpp"
 #include "http/http.hpp"
 #include "json/codec.hpp"
@@ -10,7 +14,10 @@
 namespace zem::cmd {
 
 Result<records::pingOutput> ping(http::Url serverURL, const std::string& token) {
-    auto& client = api::createClient();
+    return ping(api::createClient(), std::move(serverURL), token);
+}
+
+Result<records::pingOutput> ping(http::Client& client, http::Url serverURL, const std::string& token) {
     serverURL.path = "api";
     if (auto r = http::doRequestB(client, serverURL, "GET", token, std::nullopt); !r) return std::unexpected(r.error());
     serverURL.path = "api/version";
@@ -28,7 +35,44 @@ Result<std::string> encodePingOutput(const records::pingOutput& out) {
 
 namespace {
 
-void runPing(cli::Command&, const cli::Args&) {
+// Pings every profile of the configuration file, each with its own host, token and
+// certificate setting, and prints one result per profile; fails at the end when any failed.
+void runPingAllProfiles() {
+    auto& store = config::store();
+    std::vector<std::string> names = store.profiles();
+    if (names.empty())
+        fatal(store.fileInUse() ? "No profiles in " + store.fileInUse()->string() : std::string("No config file found"));
+    json::Value::Array results;
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+        store.selectProfile(name);
+        json::Value::Object result;
+        result.emplace("profile", json::Value(name));
+        auto outcome = [&]() -> Result<records::pingOutput> {
+            auto conn = api::loadConfig();
+            if (!conn) return std::unexpected(Error{"Error loading config: " + conn.error().message});
+            http::Client client(api::clientSettings(std::chrono::seconds(60)));
+            auto out = ping(client, conn->url, conn->token);
+            if (!out) return std::unexpected(Error{"Error pinging server. " + out.error().message});
+            return out;
+        }();
+        if (outcome) {
+            result.emplace("server", json::Value(outcome->Server));
+            result.emplace("version", json::Value(outcome->Version));
+        } else {
+            result.emplace("error", json::Value(outcome.error().message));
+            failed.push_back(name);
+        }
+        results.push_back(json::Value(std::move(result)));
+    }
+    auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(json::Value(std::move(results)), "", "  "),
+                             "Error constructing reply: ");
+    std::fputs(text.c_str(), stdout);
+    if (!failed.empty()) fatal("Error pinging profiles: " + join(failed, ", "));
+}
+
+void runPing(cli::Command& cmd, const cli::Args&) {
+    if (cmd.getBool("all-profiles")) return runPingAllProfiles();
     auto conn = valueOrFatal(api::loadConfig(), "Error loading config: ");
     auto out = valueOrFatal(ping(conn.url, conn.token), "Error pinging server. ");
     auto text = valueOrFatal(encodePingOutput(out), "Error constructing reply: ");
@@ -43,6 +87,7 @@ void registerPingCommand(cli::Command& root) {
         "Test the connection to the Tarvello server and verify that your authentication token\n"
         "is still valid. If successful the command will return some basic information like the\n"
         "version of the server.";
+    ping.flags().addBool("all-profiles", "", false, "Ping every profile of the configuration file");
 }
 
 }  // namespace zem::cmd

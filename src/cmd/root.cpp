@@ -63,6 +63,7 @@ constexpr TopLevelGroup kGroups[] = {
     {"classifier",                   "class",   "Interact with classifiers", cmd::registerClassifierCommands},
     {"classifier-entry",             "class-e", "Interact with classifier entries", cmd::registerClassifierEntryCommands},
     {"classifier-filter",            "",        "Interact with classifier filters", cmd::registerClassifierCommands},
+    {"config",                       "",        "Show the configuration in use", cmd::registerConfigCommands},
     {"gimage",                       "",        "Interact with global images", cmd::registerGMediaCommands},
     {"gpart",                        "",        "Interact with global parts", cmd::registerGPartCommands},
     {"gpdf",                         "",        "Interact with global pdfs", cmd::registerGMediaCommands},
@@ -148,8 +149,13 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     root->version = ZEM_VERSION;
     root->persistentFlags().addText("config", "", "", "Config file (default is ./.zem.yaml)");
     root->markFilename("config");
+    root->persistentFlags().addText("profile", "", "",
+                                    "Profile of the config file to use (default from ZEM_PROFILE)");
     root->addInitializer([](cli::Command& cmd) {
-        if (auto r = config::initConfig(cmd.getString("config")); !r) fatal(r.error().message);
+        if (auto r = config::initConfig(cmd.getString("config"), cmd.getString("profile")); !r) fatal(r.error().message);
+        // Login may create the profile; every other command needs it to exist.
+        if (cmd.name() != "login")
+            if (auto found = config::store().checkProfile(); !found) fatal(found.error().message);
     });
 
     for (const auto& g : kGroups) {

@@ -18,6 +18,14 @@ std::optional<Format> formatForExtension(std::string_view extension) {
     return std::nullopt;
 }
 
+std::string spellNewKey(Format format, std::string_view key) {
+    std::string out(key);
+    if (format == Format::dotenv)
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 Result<Map> decode(Format format, std::string_view text) {
     switch (format) {
         case Format::json: return decodeJson(text);

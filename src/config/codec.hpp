@@ -20,6 +20,10 @@ inline constexpr std::string_view kExtensions[] = {
 // Returns the format an extension (without the dot, letter case as given) stands for.
 std::optional<Format> formatForExtension(std::string_view extension);
 
+// Spells a key (lower case) that a run adds to a file the way the format's users write keys:
+// upper case in dotenv files, as given elsewhere.
+std::string spellNewKey(Format format, std::string_view key);
+
 // Parses a whole file; keys come back as written (callers lower-case them).
 Result<Map> decode(Format format, std::string_view text);
 

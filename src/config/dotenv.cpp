@@ -18,13 +18,6 @@ bool needsQuotes(std::string_view value) {
     return false;
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 }  // namespace
 
 Result<Map> decodeDotenv(std::string_view text) {
@@ -86,7 +79,7 @@ Result<Map> decodeDotenv(std::string_view text) {
             if (comment != std::string_view::npos) rest = rest.substr(0, comment);
             value = std::string(trim(rest));
         }
-        map[key] = Value(std::move(value));
+        map.insert_or_assign(std::move(key), Value(std::move(value)));
     }
     return map;
 }
@@ -95,7 +88,7 @@ Result<std::string> encodeDotenv(const Map& map) {
     std::string out;
     for (const auto& [key, value] : flatten(map, ".")) {
         std::string text = textForm(*value);
-        out += upper(key);
+        out += key;
         out += '=';
         if (!needsQuotes(text)) {
             out += text;

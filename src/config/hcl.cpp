@@ -43,6 +43,7 @@ class HclReader {
  private:
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_numberStart = 0;
 
     char peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
     bool atEnd() const { return m_pos >= m_text.size(); }
@@ -179,8 +180,16 @@ class HclReader {
         return error("unexpected '" + std::string(1, c) + "'");
     }
 
+    // Reads a number; its text is kept, so that it is written back as the file wrote it.
     Result<Value> parseNumber() {
+        auto value = parseNumberValue();
+        if (value) value->source = m_text.substr(m_numberStart, m_pos - m_numberStart);
+        return value;
+    }
+
+    Result<Value> parseNumberValue() {
         std::size_t start = m_pos;
+        m_numberStart = start;
         if (peek() == '-' || peek() == '+') ++m_pos;
         while (!atEnd()) {
             char c = peek();
@@ -264,7 +273,9 @@ void appendKey(std::string& out, const std::string& key) {
 }
 
 Result<void> appendInline(std::string& out, const Value& value) {
-    if (value.isNull()) {
+    if (!value.source.empty()) {
+        out += value.source;
+    } else if (value.isNull()) {
         out += "null";
     } else if (const std::string* text = value.text()) {
         json::appendString(out, *text, json::EscapeHTML::no);

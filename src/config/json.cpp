@@ -1,89 +1,170 @@
-// JSON configuration files, read and written by the program's JSON codec: the file is
-// laid out as the standard encoder writes it (two-blank indentation, keys in ascending
-// order, <, > and & escaped).
+// JSON configuration files, read by the program's JSON reader and written in the layout of
+// the standard encoder (two-blank indentation, keys in ascending order, <, > and & escaped).
+// A number read from the file is written back with the digits it was read with.
 
+#include <cmath>
 #include <utility>
 
 #include "config/codec.hpp"
 #include "json/codec.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
 
 namespace zem::config {
 namespace {
 
-// Takes over a decoded JSON value, as deep as any configuration file may be.
-Result<Value> fromJson(json::Value&& value, int depth) {
+// Reads one value of a document already checked as a whole, as deep as any configuration
+// file may be.
+Result<Value> readValue(json::Reader& r, int depth) {
     if (depth > kMaxDepth) return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-    switch (value.kind()) {
-        case json::Value::Kind::null: return Value();
-        case json::Value::Kind::boolean: return Value(value.asBool());
-        case json::Value::Kind::integer: return Value(value.asInt());
-        case json::Value::Kind::number: return Value(value.asDouble());
-        case json::Value::Kind::string: return Value(std::string(value.asString()));
-        case json::Value::Kind::array: {
+    switch (r.peek()) {
+        case json::Reader::Kind::null: {
+            if (auto read = r.readNull(); !read) return std::unexpected(read.error());
+            return Value();
+        }
+        case json::Reader::Kind::boolean: {
+            auto flag = r.readBool();
+            if (!flag) return std::unexpected(flag.error());
+            return Value(*flag);
+        }
+        case json::Reader::Kind::string: {
+            auto text = r.readString();
+            if (!text) return std::unexpected(text.error());
+            return Value(std::move(*text));
+        }
+        case json::Reader::Kind::number: {
+            auto token = r.readNumber();
+            if (!token) return std::unexpected(token.error());
+            // The number's value by the reader's own rules; its text is kept for writing.
+            json::Value decoded;
+            if (auto read = json::decode(*token, decoded); !read) return std::unexpected(read.error());
+            Value value = decoded.kind() == json::Value::Kind::integer ? Value(decoded.asInt()) : Value(decoded.asDouble());
+            value.source = std::string(*token);
+            return value;
+        }
+        case json::Reader::Kind::array: {
+            if (auto begun = r.beginArray(); !begun) return std::unexpected(begun.error());
             List list;
-            list.reserve(value.asArray().size());
-            for (json::Value& element : value.asArray()) {
-                auto item = fromJson(std::move(element), depth + 1);
+            while (true) {
+                auto more = r.nextElement();
+                if (!more) return std::unexpected(more.error());
+                if (!*more) break;
+                auto item = readValue(r, depth + 1);
                 if (!item) return item;
                 list.push_back(std::move(*item));
             }
             return Value(std::move(list));
         }
-        case json::Value::Kind::object: {
+        case json::Reader::Kind::object: {
+            if (auto begun = r.beginObject(); !begun) return std::unexpected(begun.error());
             Map map;
-            for (auto& [key, member] : value.asObject()) {
-                auto item = fromJson(std::move(member), depth + 1);
+            std::string key;
+            while (true) {
+                auto more = r.nextMember(key);
+                if (!more) return std::unexpected(more.error());
+                if (!*more) break;
+                auto item = readValue(r, depth + 1);
                 if (!item) return item;
-                map.emplace(key, std::move(*item));
+                map.insert_or_assign(key, std::move(*item));
             }
             return Value(std::move(map));
         }
+        case json::Reader::Kind::invalid: break;
     }
-    return Value();
+    return fail("invalid JSON");
 }
 
-json::Value toJson(const Value& value);
-
-json::Value::Object toJsonObject(const Map& map) {
-    json::Value::Object object;
-    for (const auto& [key, member] : map) object.emplace(key, toJson(member));
-    return object;
+void newline(std::string& out, int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-json::Value toJson(const Value& value) {
+Result<void> append(std::string& out, const Value& value, int depth) {
     struct Visitor {
-        json::Value operator()(std::monostate) const { return json::Value(); }
-        json::Value operator()(const std::string& text) const { return json::Value(text); }
-        json::Value operator()(bool flag) const { return json::Value(flag); }
-        json::Value operator()(std::int64_t number) const { return json::Value(number); }
-        json::Value operator()(double number) const { return json::Value(number); }
-        json::Value operator()(const List& list) const {
-            json::Value::Array array;
-            array.reserve(list.size());
-            for (const Value& element : list) array.push_back(toJson(element));
-            return json::Value(std::move(array));
+        std::string& out;
+        const Value& value;
+        int depth;
+        Result<void> operator()(std::monostate) const {
+            out += "null";
+            return {};
         }
-        json::Value operator()(const Map& map) const { return json::Value(toJsonObject(map)); }
+        Result<void> operator()(const std::string& text) const {
+            json::appendString(out, text, json::EscapeHTML::yes);
+            return {};
+        }
+        Result<void> operator()(bool flag) const {
+            out += flag ? "true" : "false";
+            return {};
+        }
+        Result<void> operator()(std::int64_t number) const {
+            out += value.source.empty() ? std::to_string(number) : value.source;
+            return {};
+        }
+        Result<void> operator()(double number) const {
+            if (!value.source.empty()) {
+                out += value.source;
+                return {};
+            }
+            if (!std::isfinite(number)) return fail("json: unsupported value: " + formatDouble(number));
+            json::appendDouble(out, number);
+            return {};
+        }
+        Result<void> operator()(const List& list) const {
+            if (list.empty()) {
+                out += "[]";
+                return {};
+            }
+            out += '[';
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i) out += ',';
+                newline(out, depth + 1);
+                if (auto written = append(out, list[i], depth + 1); !written) return written;
+            }
+            newline(out, depth);
+            out += ']';
+            return {};
+        }
+        Result<void> operator()(const Map& map) const {
+            if (map.empty()) {
+                out += "{}";
+                return {};
+            }
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : map) {
+                if (!first) out += ',';
+                first = false;
+                newline(out, depth + 1);
+                json::appendString(out, key, json::EscapeHTML::yes);
+                out += ": ";
+                if (auto written = append(out, member, depth + 1); !written) return written;
+            }
+            newline(out, depth);
+            out += '}';
+            return {};
+        }
     };
-    return std::visit(Visitor{}, value.data);
+    return std::visit(Visitor{out, value, depth}, value.data);
 }
 
 }  // namespace
 
 Result<Map> decodeJson(std::string_view text) {
+    // The whole document is checked first, so that its errors read as the reader gives them.
     json::Value document;
     if (auto decoded = json::decode(text, document); !decoded) return std::unexpected(decoded.error());
     if (document.kind() != json::Value::Kind::object) return fail("invalid JSON: the top level is not an object");
-    auto value = fromJson(std::move(document), 0);
+    json::Reader reader(text);
+    auto value = readValue(reader, 0);
     if (!value) return std::unexpected(value.error());
     return std::get<Map>(std::move(value->data));
 }
 
 Result<std::string> encodeJson(const Map& map) {
-    auto text = json::marshalIndent(json::Value(toJsonObject(map)), "", "  ", json::EscapeHTML::yes);
-    if (!text) return fail("json: " + text.error().message);
-    *text += '\n';
-    return text;
+    std::string out;
+    if (auto written = append(out, Value(map), 0); !written) return std::unexpected(written.error());
+    out += '\n';
+    return out;
 }
 
 }  // namespace zem::config

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "config/codec.hpp"
+#include "config/command.hpp"
+#include "util/interrupt.hpp"
 #include "util/strings.hpp"
 
 namespace zem::config {
@@ -22,6 +26,7 @@ namespace {
 
 constexpr std::string_view kEnvPrefix = "ZEM_";
 constexpr std::string_view kFileName = ".zem";
+constexpr std::chrono::seconds kTokenCommandLimit{30};
 
 std::optional<std::string> processEnv(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -94,6 +99,20 @@ bool writableByMode(const struct stat& info) {
     return (info.st_mode & S_IWOTH) != 0;
 }
 
+// The temporary file of a write-back in progress, for the signal handler to remove.
+char g_temporary[4096];
+volatile sig_atomic_t g_temporaryArmed = 0;
+
+void armTemporary(const std::string& path) {
+    path.copy(g_temporary, sizeof g_temporary - 1);
+    g_temporary[path.size()] = '\0';
+    g_temporaryArmed = 1;
+}
+
+void removeTemporary(int) {
+    if (g_temporaryArmed) ::unlink(g_temporary);
+}
+
 // Replaces the file as a whole through a sibling temporary file, so that a failure half
 // way leaves the old content intact; the mode of an existing file is carried over. A file
 // the process may not write is refused rather than renamed over, as opening it would be.
@@ -115,12 +134,19 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    if (pattern.size() >= sizeof g_temporary) return fail(systemError("open", path, ENAMETOOLONG));
+    // The temporary file holds the new token: a signal that ends the process removes it.
+    InterruptGuard guard(removeTemporary);
     int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) armTemporary(pattern);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content);
         return fail(systemError("open", path, errno));
     }
     fs::path temporary = pattern;
+    struct Disarm {
+        ~Disarm() { g_temporaryArmed = 0; }
+    } disarm;
     auto cleanUp = [&](std::string message) -> Result<void> {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -145,18 +171,127 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
     return {};
 }
 
+// Tells why a configuration file found by the search is not to be trusted: owned by someone
+// other than the running user or the superuser (the link or what it points to), or writable by
+// group or others. Empty when it may be used; a file that cannot be examined is left to the
+// reader, which passes over what it cannot read.
+std::string distrust(const fs::path& path) {
+    struct stat link {};
+    struct stat info {};
+    if (::lstat(path.c_str(), &link) != 0 || ::stat(path.c_str(), &info) != 0) return {};
+    const uid_t self = ::geteuid();
+    auto foreign = [&](const struct stat& entry) { return entry.st_uid != self && entry.st_uid != 0; };
+    if (foreign(link) || foreign(info)) return "it is owned by another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "it is writable by group or others";
+    return {};
+}
+
 }  // namespace
 
 Store::Store() : m_env(processEnv) {}
 
+std::optional<std::string> Store::environment(std::string_view key) const {
+    if (!m_env) return std::nullopt;
+    auto env = m_env(std::string(kEnvPrefix) + upper(key));
+    if (!env || env->empty()) return std::nullopt;
+    return env;
+}
+
+// The keys a profile holds; any other key is read from the file's top level.
+bool isProfileKey(std::string_view key) {
+    for (std::string_view known : {"host", "token", "insecure", "token_command"})
+        if (equalsIgnoreCase(key, known)) return true;
+    return false;
+}
+
+std::string Store::profileKey(std::string_view key) const {
+    if (m_profile.empty() || !isProfileKey(key)) return toLower(key);
+    return "profiles." + m_profile + "." + toLower(key);
+}
+
+const Value* Store::fileValue(std::string_view key) const { return lookup(m_file, profileKey(key)); }
+
 std::optional<Value> Store::resolve(std::string_view key) const {
     std::string lower = toLower(key);
     if (auto it = m_inRun.find(lower); it != m_inRun.end()) return it->second;
-    if (m_env) {
-        if (auto env = m_env(std::string(kEnvPrefix) + upper(lower)); env && !env->empty()) return Value(*env);
-    }
-    if (const Value* value = lookup(m_file, lower)) return *value;
+    if (auto env = environment(lower)) return Value(*env);
+    if (const Value* value = fileValue(lower)) return *value;
     return std::nullopt;
+}
+
+Store::Origin Store::originOf(std::string_view key) const {
+    std::string lower = toLower(key);
+    if (m_inRun.contains(lower)) return {Origin::Kind::inRun, {}};
+    if (environment(lower)) return {Origin::Kind::environment, std::string(kEnvPrefix) + upper(lower)};
+    if (lower == "token" && !m_inRun.contains("token") && environment("token_command"))
+        return {Origin::Kind::command, std::string(kEnvPrefix) + "TOKEN_COMMAND"};
+    if (const Value* value = fileValue(lower); value && !textForm(*value).empty()) return {Origin::Kind::file, {}};
+    if (lower == "token") {
+        if (const Value* command = fileValue("token_command"); command && !textForm(*command).empty())
+            return {Origin::Kind::command, {}};
+    }
+    return {};
+}
+
+std::vector<std::string> Store::profiles() const {
+    // Nested maps and dotted keys alike: every leaf "profiles.<name>.<setting>".
+    std::set<std::string, KeyLess> names;
+    for (const auto& [key, value] : flatten(m_file, ".")) {
+        if (key.size() <= 9 || !equalsIgnoreCase(std::string_view(key).substr(0, 9), "profiles.")) continue;
+        std::string_view rest = std::string_view(key).substr(9);
+        std::size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos || dot == 0 || !isProfileKey(rest.substr(dot + 1))) continue;
+        names.emplace(rest.substr(0, dot));
+    }
+    return {names.begin(), names.end()};
+}
+
+std::string Store::where() const {
+    std::string text = m_fileInUse ? m_fileInUse->string() : std::string("the configuration");
+    if (!m_profile.empty()) text += " (profile \"" + m_profile + "\")";
+    return text;
+}
+
+Result<void> Store::checkProfile() const {
+    if (m_profile.empty()) return {};
+    std::vector<std::string> names = profiles();
+    for (const std::string& name : names)
+        if (equalsIgnoreCase(name, m_profile)) return {};
+    std::string message = "Profile " + quote(m_profile) + " not found";
+    if (!m_fileInUse) return fail(message + ": no config file found");
+    message += " in " + m_fileInUse->string() + "; profiles: ";
+    return fail(message + (names.empty() ? std::string("none") : join(names, ", ")));
+}
+
+Result<std::string> Store::token() {
+    if (auto it = m_inRun.find("token"); it != m_inRun.end()) return textForm(it->second);
+    auto envToken = environment("token");
+    auto envCommand = environment("token_command");
+    if (envToken && envCommand)
+        return fail("ZEM_TOKEN and ZEM_TOKEN_COMMAND are both set: the token is ambiguous, keep one");
+    if (envToken) return *envToken;
+    std::string command;
+    if (envCommand) {
+        command = *envCommand;
+    } else {
+        const Value* token = fileValue("token");
+        const Value* fileCommand = fileValue("token_command");
+        std::string tokenText = token ? textForm(*token) : std::string();
+        command = fileCommand ? textForm(*fileCommand) : std::string();
+        if (!tokenText.empty() && !command.empty())
+            return fail("token and token_command are both set in " + where() + ": the token is ambiguous, keep one");
+        if (command.empty()) return tokenText;
+        // A command from a file runs only when nobody but the user could have put it there.
+        if (m_inWorkingFolder)
+            return fail("token_command in " + where() +
+                        " is refused: a file found in the working folder may not run commands");
+        if (std::string reason = distrust(*m_fileInUse); !reason.empty())
+            return fail("token_command in " + where() + " is refused: " + reason);
+    }
+    auto it = m_commandTokens.find(command);
+    if (it == m_commandTokens.end())
+        it = m_commandTokens.emplace(command, runTokenCommand(command, kTokenCommandLimit)).first;
+    return it->second;
 }
 
 std::string Store::getString(std::string_view key) const {
@@ -183,9 +318,10 @@ Result<void> Store::write() {
     // one key), so the copy costs no more than the file itself. A value set in the run takes
     // the place the next run reads it from.
     Map settings = m_file;
-    for (const auto& [key, value] : m_inRun) {
+    for (const auto& [inRunKey, value] : m_inRun) {
+        const std::string key = profileKey(inRunKey);
         if (Value* slot = lookup(settings, key)) *slot = value;
-        else if (auto put = insertPath(settings, key, value); !put) return put;
+        else if (auto put = insertPath(settings, spellNewKey(*format, key), value); !put) return put;
     }
     auto text = encode(*format, settings);
     if (!text) return std::unexpected(text.error());
@@ -193,6 +329,11 @@ Result<void> Store::write() {
 }
 
 Result<void> Store::writeAs(const fs::path& path) {
+    for (const fs::path& ignored : m_ignored) {
+        std::error_code ec;
+        if (fs::equivalent(path, ignored, ec))
+            return fail(path.string() + " exists and is ignored: " + distrust(ignored));
+    }
     m_fileInUse = path;
     return write();
 }
@@ -210,12 +351,16 @@ void Store::readFileLayer(const fs::path& path) {
     if (in.bad()) return;
     auto map = decode(*format, content.str());
     if (!map) return;
-    m_file = lowerCaseKeys(*map);
+    m_file = std::move(*map);
 }
 
 Result<void> Store::load(const std::string& cfgFile, const fs::path& cwd, const std::optional<fs::path>& home) {
     m_file.clear();
     m_fileInUse.reset();
+    m_ignored.clear();
+    m_searched.clear();
+    m_inWorkingFolder = false;
+    m_commandTokens.clear();
     if (!cfgFile.empty()) {
         fs::path path(cfgFile);
         if (path.is_relative() && !cwd.empty()) path = cwd / path;
@@ -224,13 +369,24 @@ Result<void> Store::load(const std::string& cfgFile, const fs::path& cwd, const 
         return {};
     }
     if (!home || home->empty()) return fail("$HOME is not defined");
+    m_searched = {cwd, *home};
+    std::error_code same;
+    const bool homeIsWorkingFolder = fs::equivalent(cwd, *home, same);
     for (const fs::path& folder : {cwd, *home}) {
         for (std::string_view extension : kExtensions) {
             fs::path candidate = folder / (std::string(kFileName) + "." + std::string(extension));
             std::error_code ec;
             auto status = fs::status(candidate, ec);
             if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
+            // A file someone else controls could switch certificate checks off or send the
+            // token elsewhere: it is neither read nor written.
+            if (std::string reason = distrust(candidate); !reason.empty()) {
+                logLine("Ignoring config file " + candidate.string() + ": " + reason);
+                m_ignored.push_back(candidate);
+                continue;
+            }
             m_fileInUse = candidate;
+            m_inWorkingFolder = folder == cwd && !homeIsWorkingFolder;
             readFileLayer(candidate);
             return {};
         }
@@ -244,6 +400,11 @@ void Store::reset() {
     m_inRun.clear();
     m_file.clear();
     m_fileInUse.reset();
+    m_ignored.clear();
+    m_searched.clear();
+    m_inWorkingFolder = false;
+    m_profile.clear();
+    m_commandTokens.clear();
     m_env = processEnv;
 }
 
@@ -252,7 +413,7 @@ Store& store() {
     return instance;
 }
 
-Result<void> initConfig(const std::string& cfgFile) {
+Result<void> initConfig(const std::string& cfgFile, const std::string& profile) {
     std::optional<fs::path> home;
     if (const char* env = std::getenv("HOME"); env && *env) {
         home = fs::path(env);
@@ -262,7 +423,12 @@ Result<void> initConfig(const std::string& cfgFile) {
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
     if (ec) cwd = ".";
-    return store().load(cfgFile, cwd, home);
+    if (auto loaded = store().load(cfgFile, cwd, home); !loaded) return loaded;
+    std::string selected = profile;
+    if (selected.empty())
+        if (const char* env = std::getenv("ZEM_PROFILE")) selected = env;
+    store().selectProfile(std::move(selected));
+    return {};
 }
 
 }  // namespace zem::config

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/value.hpp"
 #include "util/error.hpp"
@@ -44,15 +45,51 @@ class Store {
     // it, also as the superuser; nothing is written on any failure.
     Result<void> write();
 
-    // Makes `path` the file in use, then writes as `write` does.
+    // Makes `path` the file in use, then writes as `write` does; a file the search passed
+    // over as untrusted is refused.
     Result<void> writeAs(const std::filesystem::path& path);
 
     const std::optional<std::filesystem::path>& fileInUse() const { return m_fileInUse; }
 
+    // Selects the profile whose host, token, insecure and token_command the file layer gives
+    // (from "profiles.<name>" in the file); empty selects the file's top level. A value set in
+    // the run is then written into that profile.
+    void selectProfile(std::string name) { m_profile = std::move(name); }
+    const std::string& profile() const { return m_profile; }
+
+    // Lists the profiles the file holds, spelt as the file spells them, in key order.
+    std::vector<std::string> profiles() const;
+
+    // Fails when the selected profile is not in the file: "Profile "x" not found in <file>;
+    // profiles: a, b".
+    Result<void> checkProfile() const;
+
+    // Returns the token: the in-run value, else ZEM_TOKEN, else the output of ZEM_TOKEN_COMMAND,
+    // else the file's (or profile's) token or the output of its token_command. A token_command
+    // runs once per run, only from a file the user owns and nobody else may write, found in the
+    // home folder or named explicitly; token and token_command in one place are ambiguous.
+    // Empty when none is set.
+    Result<std::string> token();
+
+    // Where a key's value comes from.
+    struct Origin {
+        enum class Kind { none, inRun, environment, file, command } kind = Kind::none;
+        std::string variable;  // environment: the variable's name
+    };
+    Origin originOf(std::string_view key) const;
+
+    // The files the search passed over as untrusted.
+    const std::vector<std::filesystem::path>& ignored() const { return m_ignored; }
+
+    // The folders the search looks in, in order (empty when a file was named).
+    const std::vector<std::filesystem::path>& searched() const { return m_searched; }
+
     // Loads the file layer: `cfgFile` when not empty (relative to `cwd`), else the first
-    // ".zem.<ext>" in `cwd`, then in `home`. Read failures are silent and leave the file layer
-    // empty; a found file stays the file in use even when it cannot be read. Fails only when
-    // the search needs `home` and it is absent or empty.
+    // ".zem.<ext>" in `cwd`, then in `home`. A found file owned by another user (not the
+    // superuser) or writable by group or others is passed over with one line on standard
+    // error, as if it were absent. Read failures are silent and leave the file layer empty; a
+    // found file stays the file in use even when it cannot be read. Fails only when the search
+    // needs `home` and it is absent or empty.
     Result<void> load(const std::string& cfgFile, const std::filesystem::path& cwd,
                       const std::optional<std::filesystem::path>& home);
 
@@ -64,11 +101,23 @@ class Store {
 
  private:
     std::optional<Value> resolve(std::string_view key) const;
+    std::optional<std::string> environment(std::string_view key) const;
+    const Value* fileValue(std::string_view key) const;
+    std::string profileKey(std::string_view key) const;
+    std::string where() const;
     void readFileLayer(const std::filesystem::path& path);
 
     std::map<std::string, Value> m_inRun;
     Map m_file;
     std::optional<std::filesystem::path> m_fileInUse;
+    // Files the search found but did not trust.
+    std::vector<std::filesystem::path> m_ignored;
+    std::vector<std::filesystem::path> m_searched;
+    // The file in use was found in the working folder (not also the home folder).
+    bool m_inWorkingFolder = false;
+    std::string m_profile;
+    // What each token_command gave, so that it runs once per run.
+    std::map<std::string, Result<std::string>> m_commandTokens;
     EnvLookup m_env;
 };
 
@@ -78,6 +127,6 @@ Store& store();
 // Loads the configuration as the root command's initialiser does: the home folder from
 // $HOME (else the password database), the search in "." then the home folder, silent on
 // every read failure. Fails only when the home folder is needed and cannot be determined.
-Result<void> initConfig(const std::string& cfgFile);
+Result<void> initConfig(const std::string& cfgFile, const std::string& profile = {});
 
 }  // namespace zem::config

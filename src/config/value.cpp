@@ -1,11 +1,22 @@
 #include "config/value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "util/strings.hpp"
 
 namespace zem::config {
+
+bool KeyLess::operator()(std::string_view a, std::string_view b) const {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = lower(a[i]), y = lower(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
 
 std::string formatDouble(double number) {
     char buffer[400];
@@ -110,7 +121,10 @@ Result<void> insertPath(Map& map, std::string_view key, Value value) {
 
 Map lowerCaseKeys(const Map& map) {
     Map out;
-    for (const auto& [key, value] : map) out[toLower(key)] = lowerCaseValue(value);
+    for (const auto& [key, value] : map) {
+        out.erase(key);
+        out.emplace(toLower(key), lowerCaseValue(value));
+    }
     return out;
 }
 

@@ -20,14 +20,25 @@ struct Value;
 // well within the stack.
 inline constexpr int kMaxDepth = 200;
 
-// Maps keys (always lower case once read from a file) to values; std::map keeps them sorted,
-// which is the order every writer uses.
-using Map = std::map<std::string, Value>;
+// Orders keys without regard to ASCII letter case, so that a key is found whatever case the
+// file wrote it in, and keeps the spelling it was first stored with.
+struct KeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// Maps keys, spelt as the file wrote them, to values; the map keeps them sorted without regard
+// to letter case, which is the order every writer uses.
+using Map = std::map<std::string, Value, KeyLess>;
 using List = std::vector<Value>;
 
 // Holds one configuration value; `std::monostate` is a null read from a file.
 struct Value {
     std::variant<std::monostate, std::string, bool, std::int64_t, double, List, Map> data;
+    // The scalar as the file wrote it (a number's digits, a date, a boolean's spelling) when
+    // its format has more than one way to write the same value; the writer of that format
+    // puts it back unchanged. Empty for values set by the program.
+    std::string source;
 
     Value() = default;
     Value(std::string text) : data(std::move(text)) {}
@@ -44,7 +55,8 @@ struct Value {
     const Map* map() const { return std::get_if<Map>(&data); }
     const List* list() const { return std::get_if<List>(&data); }
 
-    friend bool operator==(const Value&, const Value&) = default;
+    // Compares the values, not how a file wrote them.
+    friend bool operator==(const Value& a, const Value& b) { return a.data == b.data; }
 };
 
 // Returns the plain text of a scalar ("true", "8443", "0.5"); lists, maps and null give "".
@@ -67,7 +79,8 @@ Value* lookup(Map& map, std::string_view key);
 // more than kMaxDepth levels.
 Result<void> insertPath(Map& map, std::string_view key, Value value);
 
-// Returns a copy of `map` with every key, at every level, in lower case.
+// Returns a copy of `map` with every key, at every level, in lower case (keys that differ only
+// in case merge, the later in order winning).
 Map lowerCaseKeys(const Map& map);
 
 // Flattens `map` into leaf key/value pairs, keys joined with `separator`, in key order;

@@ -107,7 +107,10 @@ class NodeConverter {
             case YAML::NodeType::Scalar: {
                 const std::string& tag = node.Tag();
                 if (tag == "!" || tag == "tag:yaml.org,2002:str") return Value(node.Scalar());
-                return resolvePlain(node.Scalar());
+                // A number or boolean keeps its spelling ("0x10", "1.10", "True") for writing.
+                Value value = resolvePlain(node.Scalar());
+                if (!value.text() && !value.isNull()) value.source = node.Scalar();
+                return value;
             }
             case YAML::NodeType::Sequence: {
                 List list;
@@ -161,7 +164,9 @@ void appendText(std::string& out, const std::string& text) {
 }
 
 void appendScalar(std::string& out, const Value& value) {
-    if (value.isNull()) {
+    if (!value.source.empty()) {
+        out += value.source;
+    } else if (value.isNull()) {
         out += "null";
     } else if (const std::string* text = value.text()) {
         appendText(out, *text);

@@ -182,3 +182,79 @@ TEST(ConfigFiles, RedirectRewriteStoresNoValueFromTheEnvironment) {
 
 }  // namespace
 }  // namespace zem::e2e
+
+namespace zem::e2e {
+namespace {
+
+// A configuration file found in the working folder that another user owns, or that group or
+// others may write, is passed over with one line: its host, token and insecure switch take no
+// effect, the search goes on to the home folder, and login never writes into it.
+TEST(ConfigFiles, FoundFilesSomeoneElseControlsAreIgnored) {
+    struct Case {
+        const char* name;
+        bool foreign;
+        mode_t mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another user's", true, 0644, "it is owned by another user"},
+        {"writable by all", false, 0666, "it is writable by group or others"},
+        {"writable by the group", false, 0660, "it is writable by group or others"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubServer server;
+        server.reply("GET", "/api", 200, "");
+        server.reply("GET", "/api/version", 200, kVersionReply);
+        Sandbox box;
+        const fs::path planted = box.cwd() / ".zem.yml";
+        const std::string plantedText = "host: http://127.0.0.1:1\ntoken: planted\ninsecure: true\n";
+        box.writeFile(planted, plantedText);
+        ASSERT_EQ(::chmod(planted.c_str(), c.mode), 0);
+        if (c.foreign && ::chown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs the superuser";
+        box.writeFile(box.home() / ".zem.yaml", "host: " + server.url() + "\ntoken: home\n");
+        const std::string warning = "Ignoring config file " + fs::canonical(box.cwd()).string() + "/.zem.yml: " +
+                                    c.reason + "\n";
+
+        auto r = box.run({"ping"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, warning);
+        EXPECT_EQ(r.out, "{\n  \"server\": \"" + server.url() + "\",\n  \"version\": \"1.2.3\"\n} \n");
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer home");
+
+        // Named with --config, it is the user's choice and read as it is.
+        auto named = box.run({"ping", "--config", planted.string()});
+        EXPECT_EQ(named.status, 1);
+        EXPECT_EQ(named.err.find("Ignoring"), std::string::npos) << named.err;
+        EXPECT_EQ(box.readFile(planted), plantedText);
+        server.verify();
+    }
+}
+
+// Without a file of its own anywhere, login would create ./.zem.yml, which is the planted
+// file: it refuses, after the connection test, and the planted file keeps its content.
+TEST(ConfigFiles, LoginNeverWritesIntoAnIgnoredFile) {
+    StubServer server;
+    server.reply("GET", "/api", 200, "");
+    server.reply("GET", "/api/version", 200, kVersionReply);
+    Sandbox box;
+    const fs::path planted = box.cwd() / ".zem.yml";
+    box.writeFile(planted, "host: http://elsewhere.example\n");
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    if (::chown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs the superuser";
+
+    auto r = box.run({"login", "--host=" + server.url(), "--token=root-token"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Ignoring config file " + fs::canonical(box.cwd()).string() +
+                         "/.zem.yml: it is owned by another user\ncreating new config file\n"
+                         "can not write to config: ./.zem.yml exists and is ignored: it is owned by another user\n");
+    EXPECT_EQ(box.readFile(planted), "host: http://elsewhere.example\n");
+    EXPECT_EQ(modeOf(planted), 0666u);
+    EXPECT_EQ(entriesIn(box.cwd()), 1u);
+    server.verify();
+}
+
+}  // namespace
+}  // namespace zem::e2e

@@ -19,7 +19,9 @@ TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
                              "\n  order-instruction-assignment Interact with order instruction assignments\n",
                              "\n  classifier-entry             Interact with classifier entries\n",
                              "\n  completion                   Generate the autocompletion script for the specified shell\n",
-                             "\n      --config string   Config file (default is ./.zem.yaml)\n"})
+                             "\n      --config string    Config file (default is ./.zem.yaml)\n"
+                             "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n",
+                             "\n  config                       Show the configuration in use\n"})
         EXPECT_NE(root.out.find(line), std::string::npos) << line;
 
     for (const char* group : {"order", "instr", "class-e", "report-pdf"}) {
@@ -43,7 +45,8 @@ TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
               "  unarchive   Unarchive groups\n"
               "  update      Updates the name or description of a group. Returns the updated group.\n\n"
               "Flags:\n  -h, --help   help for group\n\n"
-              "Global Flags:\n      --config string   Config file (default is ./.zem.yaml)\n\n"
+              "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
+              "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n\n"
               "Use \"zem group [command] --help\" for more information about a command.\n");
 }
 
@@ -59,7 +62,8 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "      --page-index int     The page index used for pagination, starts with 0. (default: \"0\")\n"
               "      --page-size string   Limit the maximum of returned entities. Can be between 20 and 200. If you "
               "want to fetch all entries you can use \"all\". (default \"100\")\n\n"
-              "Global Flags:\n      --config string   Config file (default is ./.zem.yaml)\n");
+              "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
+              "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
 }
 

@@ -54,7 +54,8 @@ TEST(ConfigCodec, WritesTheSimpleConfigurationInEachLayout) {
         {Format::yaml, "host: https://server.example\ninsecure: true\ntoken: abc\n"},
         {Format::properties, "host = https://server.example\ninsecure = true\ntoken = abc\n"},
         {Format::hcl, "host = \"https://server.example\"\ninsecure = true\ntoken = \"abc\"\n"},
-        {Format::dotenv, "HOST=https://server.example\nINSECURE=true\nTOKEN=abc\n"},
+        // Keys as the map spells them: the store spells a key it adds in upper case.
+        {Format::dotenv, "host=https://server.example\ninsecure=true\ntoken=abc\n"},
         {Format::ini, "host = https://server.example\ninsecure = true\ntoken = abc\n"},
     };
     for (const auto& c : cases) {

@@ -408,7 +408,8 @@ TEST_F(ConfigStore, FileThatMayNotBeWrittenIsRefusedAndKept) {
             continue;  // only the superuser may give a file away
         }
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-        ASSERT_TRUE(load().has_value());
+        // Named explicitly: the search would pass over a file others own or may write.
+        ASSERT_TRUE(load(file.string()).has_value());
         m_store.set("host", "new");
         auto written = m_store.write();
         EXPECT_EQ(written.has_value(), c.writable);
@@ -497,6 +498,126 @@ TEST_F(ConfigStore, InitConfigUsesTheProcessFolders) {
     EXPECT_EQ(store().getString("host"), "home");
     EXPECT_EQ(fs::canonical(*store().fileInUse()), fs::canonical(m_home / ".zem.toml"));
     store().reset();
+}
+
+}  // namespace
+}  // namespace zem::config
+
+namespace zem::config {
+namespace {
+
+// What the run did not set comes back as the file wrote it: the digits of a number (also one
+// beyond 64 bits, or with a trailing zero), dates, the spelling of booleans and the letter case
+// of keys. Only host and token change; a key the file lacks is added in the format's own case.
+TEST_F(ConfigStore, WriteBackKeepsWhatTheRunDidNotSet) {
+    struct Case {
+        const char* extension;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"json",
+         R"({"Token2": "x", "big": 12345678901234567890, "f": 1.10, "e": 1E5, "Host": "old", "neg": -0,
+             "Nested": {"Deep": [1.50, 2e-3, {"K": 7}]}})",
+         "{\n  \"big\": 12345678901234567890,\n  \"e\": 1E5,\n  \"f\": 1.10,\n  \"Host\": \"https://new\",\n"
+         "  \"neg\": -0,\n  \"Nested\": {\n    \"Deep\": [\n      1.50,\n      2e-3,\n      {\n        \"K\": 7\n"
+         "      }\n    ]\n  },\n  \"token\": \"t\",\n  \"Token2\": \"x\"\n}\n"},
+        {"toml",
+         "Token2 = \"x\"\nf = 1.10\nhex = 0x1F\nd = 1979-05-27T07:32:00-08:00\nld = 1979-05-27\nlt = 07:32:00\n"
+         "host = \"old\"\nlist = [1.50, 1_000]\n[Server]\nPort = 1_000\n",
+         "d = 1979-05-27T07:32:00-08:00\nf = 1.10\nhex = 0x1F\nhost = \"https://new\"\nld = 1979-05-27\n"
+         "list = [1.50, 1_000]\nlt = 07:32:00\ntoken = \"t\"\nToken2 = \"x\"\n\n[Server]\nPort = 1_000\n"},
+        {"yaml", "Token2: x\nf: 1.10\nhex: 0x1F\nflag: True\nday: 2020-01-02\nHOST: old\n",
+         "day: 2020-01-02\nf: 1.10\nflag: True\nhex: 0x1F\nHOST: https://new\ntoken: t\nToken2: x\n"},
+        {"hcl", "Token2 = \"x\"\nf = 1.10\nhex = 0x1F\nhost = \"old\"\n",
+         "f = 1.10\nhex = 0x1F\nhost = \"https://new\"\ntoken = \"t\"\nToken2 = \"x\"\n"},
+        {"properties", "Token2 = x\nf = 1.10\nhost = old\n", "f = 1.10\nhost = https://new\ntoken = t\nToken2 = x\n"},
+        {"env", "Token2=x\nHost=old\nf=1.10\n", "f=1.10\nHost=https://new\nTOKEN=t\nToken2=x\n"},
+        {"ini", "Token2 = x\nhost = old\n[Sec]\nKey = 1.10\n", "host = https://new\ntoken = t\nToken2 = x\n\n[Sec]\nKey = 1.10\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        fs::path file = m_cwd / (std::string(".zem.") + c.extension);
+        writeFile(file, c.before);
+        ASSERT_TRUE(load().has_value());
+        m_store.set("host", "https://new");
+        m_store.set("token", "t");
+        ASSERT_TRUE(m_store.write().has_value());
+        EXPECT_EQ(readFile(file), c.after);
+        // The next run reads the same values, whatever case it asks in.
+        Store next = reloaded();
+        EXPECT_EQ(next.getString("HOST"), "https://new");
+        EXPECT_EQ(next.getString("token2"), "x");
+        m_store.reset();
+        m_store.setEnvironment([](const std::string&) { return std::nullopt; });
+        fs::remove(file);
+    }
+}
+
+// A file the search finds is used only when it is the running user's (or the superuser's) and
+// nobody else may write it; otherwise it is passed over as absent, with one line, and the
+// search goes on. A file named explicitly is read as it is.
+TEST_F(ConfigStore, FoundFilesSomeoneElseControlsArePassedOver) {
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool foreign;
+        const char* reason;  // empty: trusted
+    };
+    const Case cases[] = {
+        {"own, private", 0600, false, ""},
+        {"own, readable by all", 0644, false, ""},
+        {"own, group may write", 0664, false, "it is writable by group or others"},
+        {"own, others may write", 0646, false, "it is writable by group or others"},
+        {"another user's", 0644, true, "it is owned by another user"},
+        {"another user's, writable by all", 0666, true, "it is owned by another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path planted = m_cwd / ".zem.yaml";
+        writeFile(planted, "host: https://planted\ninsecure: true\n");
+        writeFile(m_home / ".zem.yml", "host: https://home\n");
+        ASSERT_EQ(::chmod(planted.c_str(), c.mode), 0);
+        if (c.foreign && ::chown(planted.c_str(), other, ::getegid()) != 0) GTEST_SKIP() << "needs the superuser";
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(load().has_value());
+        std::string err = ::testing::internal::GetCapturedStderr();
+        bool trusted = *c.reason == '\0';
+        EXPECT_EQ(err, trusted ? "" : "Ignoring config file " + planted.string() + ": " + c.reason + "\n");
+        EXPECT_EQ(m_store.fileInUse(), trusted ? planted : m_home / ".zem.yml");
+        EXPECT_EQ(m_store.getString("host"), trusted ? "https://planted" : "https://home");
+        EXPECT_EQ(m_store.getBool("insecure"), trusted);
+
+        // Named with --config, the same file is read.
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(load(planted.string()).has_value());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(m_store.getString("host"), "https://planted");
+        fs::remove(planted);
+        fs::remove(m_home / ".zem.yml");
+    }
+}
+
+// With no other file, the run's own new file would take the planted one's name: refused, and
+// the planted file stays as it was.
+TEST_F(ConfigStore, AnIgnoredFileIsNeverWritten) {
+    fs::path planted = m_cwd / ".zem.yml";
+    writeFile(planted, "host: https://planted\n");
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(load().has_value());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(m_store.fileInUse().has_value());
+    m_store.set("token", "secret");
+    auto written = m_store.write();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, ErrorKind::notFound);
+    auto created = m_store.writeAs(planted);
+    ASSERT_FALSE(created.has_value());
+    EXPECT_EQ(created.error().message, planted.string() + " exists and is ignored: it is writable by group or others");
+    EXPECT_EQ(readFile(planted), "host: https://planted\n");
+    EXPECT_EQ(modeOf(planted), 0666u);
 }
 
 }  // namespace

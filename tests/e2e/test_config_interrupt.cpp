@@ -1,0 +1,183 @@
+// A run that a signal ends at a moment the test chooses: the configuration write-back's
+// temporary file and the terminal's settings at the token prompt are put right.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace zem::e2e {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+const SignalCase kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+// zem started in `cwd` with `stdinFd` as standard input and its standard output on a pipe.
+class Running {
+public:
+    Running(const fs::path& cwd, const fs::path& home, const std::vector<std::string>& args, int stdinFd,
+            const std::vector<std::string>& extraEnv = {}) {
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<std::string> argStrings = {zemBinary()};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& s : argStrings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        int devNull = open("/dev/null", O_WRONLY);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(127);
+            dup2(stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY), 0);
+            dup2(out[1], 1);
+            dup2(devNull, 2);
+            for (int fd = 3; fd < 64; ++fd) close(fd);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(devNull);
+        close(out[1]);
+        m_out = out[0];
+        fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
+    }
+    ~Running() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_out);
+    }
+
+    // Waits up to 10 s for `ready`, collecting standard output meanwhile.
+    bool waitFor(const std::function<bool()>& ready) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            char buf[4096];
+            ssize_t n = read(m_out, buf, sizeof buf);
+            if (n > 0) m_stdout.append(buf, static_cast<std::size_t>(n));
+            if (ready()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // Sends `signal` and returns the wait status.
+    int signalAndWait(int signal) {
+        kill(m_pid, signal);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+    const std::string& out() const { return m_stdout; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_stdout;
+};
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Login's write-back, stopped by a signal when the new file is written out in full beside the
+// old one: the temporary file (holding the new token) goes, the old file stays as it was, and
+// the signal still ends the process.
+TEST(ConfigInterrupt, SignalDuringTheWriteBackRemovesTheTemporaryFile) {
+    for (const auto& c : kSignals) {
+        SCOPED_TRACE(c.name);
+        StubServer server;
+        server.reply("GET", "/api", 200, "");
+        server.reply("GET", "/api/version", 200, R"({"version":"1.2.3"})");
+        Sandbox box;
+        const std::string before = "host: http://old.example\ntoken: old\n";
+        box.writeFile(".zem.yaml", before);
+        Running zem(box.cwd(), box.home(), {"login", "--host=" + server.url(), "--token=new-secret"}, -1,
+                    {std::string("LD_PRELOAD=") + ZEM_PAUSE_FSYNC_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+        auto temporaryStands = [&] {
+            for (const auto& name : entriesOf(box.cwd()))
+                if (name.starts_with("..zem.yaml.tmp-")) return true;
+            return false;
+        };
+        ASSERT_TRUE(zem.waitFor(temporaryStands)) << "no temporary file appeared";
+        const int status = zem.signalAndWait(c.signal);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_EQ(entriesOf(box.cwd()), std::vector<std::string>{".zem.yaml"});
+        EXPECT_EQ(box.readFile(".zem.yaml"), before);
+        server.verify();
+    }
+}
+
+bool echoOn(int terminal) {
+    termios settings{};
+    EXPECT_EQ(tcgetattr(terminal, &settings), 0);
+    return (settings.c_lflag & ECHO) != 0;
+}
+
+// The token prompt switches the terminal's echo off; every way out of it switches it back
+// on: a signal that ends the process, and the end of input.
+TEST(ConfigInterrupt, EveryWayOutOfTheTokenPromptRestoresTheTerminal) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the input ends instead (Ctrl-D)
+    };
+    const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"end of input", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_TRUE(echoOn(master));
+        {
+            Running zem(box.cwd(), box.home(), {"login", "--host=http://127.0.0.1:1"}, slave);
+            ASSERT_TRUE(zem.waitFor([&] { return zem.out() == "Token: " && !echoOn(master); })) << zem.out();
+            int status = 0;
+            if (c.signal != 0) {
+                status = zem.signalAndWait(c.signal);
+                ASSERT_TRUE(WIFSIGNALED(status)) << status;
+                EXPECT_EQ(WTERMSIG(status), c.signal);
+            } else {
+                ASSERT_EQ(write(master, "\x04", 1), 1);
+                ASSERT_TRUE(zem.waitFor([&] { return zem.out() == "Token: \n"; })) << zem.out();
+                status = zem.signalAndWait(0);
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 1);
+            }
+        }
+        EXPECT_TRUE(echoOn(master));
+        close(slave);
+        close(master);
+    }
+}
+
+}  // namespace
+}  // namespace zem::e2e
