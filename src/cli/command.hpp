@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/flags.hpp"
+#include "cli/prints.hpp"
 
 namespace zem::cli {
 
@@ -37,6 +38,8 @@ public:
     Handler run;
     bool hidden = false;
     bool disableFlagParsing = false;  // every word after the command is a positional argument
+    // What the handler prints; every leaf declares it (`json::prints<T>()` and friends).
+    std::optional<Prints> prints;
 
     // Adds `child` under this command and returns it.
     Command& add(std::unique_ptr<Command> child);

@@ -5,14 +5,10 @@
 #include <fmt/format.h>
 
 #include "cli/command.hpp"
+#include "util/stdout.hpp"
 
 namespace zem::cli {
 namespace {
-
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // The completion request lives under this hidden name; the scripts below call it as
 // `zem __complete WORD... PARTIAL`: the words before the cursor, then the word being completed
@@ -227,7 +223,7 @@ void printCandidates(std::vector<Candidate> out, int directive) {
         if (!c.help.empty()) text += "\t" + c.help;
         text += "\n";
     }
-    writeOut(text + fmt::format(":{}\n", directive));
+    writeStdoutNow(text + fmt::format(":{}\n", directive));
 }
 
 // Returns the first line of a help text, without tabs and line breaks that would break the
@@ -318,7 +314,7 @@ void runHelp(Command& self, const Args& args) {
         }
         cmd = next;
     }
-    writeOut(cmd->helpText());
+    writeStdoutNow(cmd->helpText());
 }
 
 }  // namespace
@@ -326,6 +322,7 @@ void runHelp(Command& self, const Args& args) {
 void addFrameworkCommands(Command& root) {
     const std::string name = root.name();
     auto& help = root.add("help [command]", "Help about any command", runHelp);
+    help.prints = Prints{PrintsKind::text, {}};
     help.longHelp = "Help provides help for any command in the application.\nSimply type " + name +
                     " help [path to command] for full details.";
 
@@ -347,14 +344,16 @@ void addFrameworkCommands(Command& root) {
     for (const auto& s : shells) {
         auto script = s.script;
         auto& leaf = completion.add(s.shell, fmt::format("Generate the autocompletion script for {}", s.shell),
-                                    [script, name](Command&, const Args&) { writeOut(script(name)); }, noArgs());
+                                    [script, name](Command&, const Args&) { writeStdoutNow(script(name)); }, noArgs());
         std::string how = s.howTo;
         how.replace(how.find("%s"), 2, name);
         leaf.longHelp = fmt::format("Generate the autocompletion script for the {} shell.\n\n", s.shell) + how;
+        leaf.prints = Prints{PrintsKind::text, {}};
     }
 
     auto& complete = root.add(std::string(kCompleteCmd) + " [command-line]", "Request completion candidates", runComplete);
     complete.hidden = true;
+    complete.prints = Prints{PrintsKind::text, {}};
     complete.disableFlagParsing = true;
 }
 

@@ -5,15 +5,11 @@
 #include <fmt/format.h>
 
 #include "cli/command.hpp"
+#include "util/stdout.hpp"
 #include "util/strings.hpp"
 
 namespace zem::cli {
 namespace {
-
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 void writeErr(std::string_view text) {
     std::fflush(stdout);
@@ -204,15 +200,15 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
     for (const auto& notice : parsed->notices) writeErr(notice);
 
     if (cmd->getBool("help")) {
-        writeOut(cmd->helpText());
+        writeStdoutNow(cmd->helpText());
         return std::nullopt;
     }
     if (!cmd->parent() && !cmd->version.empty() && cmd->getBool("version")) {
-        writeOut(fmt::format("{} version {}\n", cmd->name(), cmd->version));
+        writeStdoutNow(fmt::format("{} version {}\n", cmd->name(), cmd->version));
         return std::nullopt;
     }
     if (cmd->isGroup()) {
-        writeOut(cmd->helpText());
+        writeStdoutNow(cmd->helpText());
         return std::nullopt;
     }
 

@@ -2,6 +2,7 @@
 // The registration function of every command family; root.cpp calls them in one list.
 
 #include "cli/command.hpp"
+#include "json/describe.hpp"
 
 namespace zem::cmd {
 

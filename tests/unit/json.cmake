@@ -6,4 +6,5 @@ zem_unit_test(unit_json
     test_json_writer.cpp
     test_records.cpp
     test_json_malformed.cpp
+    test_json_describe.cpp
   LIBS zem_records zem_json)
