@@ -49,6 +49,12 @@ struct IsMap : std::false_type {};
 template <class V>
 struct IsMap<std::map<std::string, V>> : std::true_type {};
 
+// Holds for `List<T>`, an optional vector.
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::optional<std::vector<T>>> : std::true_type {};
+
 // Describes a member of type `M` printed under `name`.
 template <class M>
 constexpr cli::PrintedKey describeMember(std::string_view name) {
@@ -114,7 +120,7 @@ std::span<const cli::PrintedKey> printedKeys() {
 // Declarations of what a leaf prints: one record `T`, or a `List<T>` of records.
 template <class T>
 cli::Prints prints() {
-    if constexpr (detail::IsOptional<T>::value && detail::IsVector<typename T::value_type>::value) {
+    if constexpr (detail::IsList<T>::value) {
         return {cli::PrintsKind::list, printedRecord<typename T::value_type::value_type>()};
     } else if constexpr (detail::IsVector<T>::value) {
         return {cli::PrintsKind::list, printedRecord<typename T::value_type>()};
