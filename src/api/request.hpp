@@ -18,13 +18,14 @@ namespace zem::api {
 http::Connection requireConfig();
 
 // The configuration checked (`requireConfig`), then `call` sent; a failure ends the command
-// with "Error running <METHOD> <path>: " and the error, the message of plain reads and deletions.
-http::Response sendOrFailRunning(const Call& call);
+// with "Error running <METHOD> <path>: " and the error, the message of plain reads and deletions
+// (after `before`, when given).
+http::Response sendOrFailRunning(const Call& call, std::string_view before = {});
 
-// Decodes the reply into `model`; a failure is the command's fatal line.
+// Decodes the reply into `model`; a failure is the command's fatal line (after `before`).
 template <class T>
-void readReply(const http::Response& resp, T& model) {
-    valueOrFatal(json::parseJSONResponse(resp.body, model));
+void readReply(const http::Response& resp, T& model, std::string_view before = {}) {
+    valueOrFatal(json::parseJSONResponse(resp.body, model), before);
 }
 
 // Decodes the reply into `model` and prints it; a failure is the command's fatal line.
@@ -45,10 +46,10 @@ void getAndPrint(std::string_view path, http::Values query, T& model) {
     printReply(sendOrFailRunning(get(path, std::move(query))), model);
 }
 
-// GET `path` (and `query`), decoded into `model`.
+// GET `path` (and `query`), decoded into `model`; a failure's line starts with `before`.
 template <class T>
-void getInto(std::string_view path, http::Values query, T& model) {
-    readReply(sendOrFailRunning(get(path, std::move(query))), model);
+void getInto(std::string_view path, http::Values query, T& model, std::string_view before = {}) {
+    readReply(sendOrFailRunning(get(path, std::move(query)), before), model, before);
 }
 
 // Encodes a body the handler built, with the standard (HTML-escaping) encoder.

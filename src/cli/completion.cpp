@@ -302,6 +302,14 @@ void runHelp(Command& self, const Args& args) {
     Command* cmd = &self.root();
     for (const auto& w : args) {
         Command* next = cmd->child(w);
+        if (!next && cmd->parent() == nullptr && args.size() == 1) {
+            const auto& topics = cmd->helpTopics();
+            const auto topic = std::find_if(topics.begin(), topics.end(), [&](const auto& t) { return t.name == w; });
+            if (topic != topics.end()) {
+                writeStdoutNow(topic->text);
+                return;
+            }
+        }
         if (!next) {
             if (cmd->parent() == nullptr) {
                 std::string topics;

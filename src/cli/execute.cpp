@@ -141,6 +141,8 @@ Result<Parsed> parseFlags(Command& cmd, const Args& args) {
             Result<void> r;
             if (eq != std::string_view::npos) r = setFlag(*flag, body.substr(eq + 1), parsed);
             else if (flag->type == FlagType::boolean) r = setFlag(*flag, "true", parsed);
+            else if (flag->optionalValue && (i + 1 == args.size() || args[i + 1].starts_with('-')))
+                r = setFlag(*flag, "", parsed);
             else if (i + 1 < args.size()) r = setFlag(*flag, args[++i], parsed);
             else return fail("flag needs an argument: " + s);
             if (!r) return std::unexpected(r.error());
@@ -212,6 +214,9 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
         return std::nullopt;
     }
 
+    for (const auto& preflight : root.preflights()) {
+        if (preflight(*cmd)) return std::nullopt;
+    }
     for (const auto& init : root.initializers()) init(*cmd);
 
     if (cmd->args) {

@@ -27,6 +27,10 @@ struct Flag {
     bool hidden = false;
     bool required = false;
     bool filename = false;  // the value names a local file: shells complete file names
+    // The value may be left out (`--fields` alone, or before another flag): it is then empty.
+    bool optionalValue = false;
+    // Non-empty: listed in help under "<heading> Flags:" after the command's own and global flags.
+    std::string heading;
     bool changed = false;
 
     bool boolValue = false;

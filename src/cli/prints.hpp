@@ -3,6 +3,7 @@
 // their key tree. The framework only stores it; the JSON side fills it from the field tables
 // (json/describe.hpp), and output options and tooling read it before anything is sent.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -35,6 +36,10 @@ struct PrintedKey {
     bool list = false;      // a list of such values
     bool nullable = false;  // may print null
     PrintedRecord record;   // kind record: the nested record
+    // Kind integer: the range of the C++ type.
+    std::int64_t minimum = 0;
+    std::uint64_t maximum = 0;
+    bool omittedWhenEmpty = false;  // left out of the record when it holds its empty value
 };
 
 enum class PrintsKind {

@@ -8,6 +8,9 @@ namespace zem::cmd {
 
 void registerLoginCommand(cli::Command& root);
 void registerPingCommand(cli::Command& root);
+// The output options (--fields, --jq, --raw, --ndjson) on the root, and the `formatting` help topic.
+void registerOutputOptions(cli::Command& root);
+void registerSchemaCommand(cli::Command& root);
 void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);

@@ -2,6 +2,7 @@
 // A record's printed key tree, read from its field table, and the declarations a leaf makes
 // of what it prints (`cmd.prints = json::prints<records::unit>()`).
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -71,6 +72,8 @@ constexpr cli::PrintedKey describeMember(std::string_view name) {
         key.kind = cli::ValueKind::boolean;
     } else if constexpr (std::is_integral_v<M>) {
         key.kind = cli::ValueKind::integer;
+        key.minimum = static_cast<std::int64_t>(std::numeric_limits<M>::min());
+        key.maximum = static_cast<std::uint64_t>(std::numeric_limits<M>::max());
     } else if constexpr (std::is_floating_point_v<M>) {
         key.kind = cli::ValueKind::number;
     } else if constexpr (std::is_same_v<M, std::string>) {
@@ -79,7 +82,7 @@ constexpr cli::PrintedKey describeMember(std::string_view name) {
         key.kind = cli::ValueKind::text;
         key.nullable = true;
     } else if constexpr (std::is_same_v<M, JSONNullInt64>) {
-        key.kind = cli::ValueKind::integer;
+        key = describeMember<std::int64_t>(name);
         key.nullable = true;
     } else if constexpr (std::is_same_v<M, JSONNullTime>) {
         key.kind = cli::ValueKind::time;
@@ -108,8 +111,9 @@ std::span<const cli::PrintedKey> printedKeys() {
     static const std::vector<cli::PrintedKey> keys = [] {
         std::vector<cli::PrintedKey> out;
         static const T sample{};
-        detail::visitFields<T>(sample, [&](std::string_view key, const auto& member, Omit) {
+        detail::visitFields<T>(sample, [&](std::string_view key, const auto& member, Omit omit) {
             out.push_back(detail::describeMember<std::remove_cvref_t<decltype(member)>>(key));
+            out.back().omittedWhenEmpty = omit == Omit::whenEmpty;
             return false;
         });
         return out;

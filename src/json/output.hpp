@@ -109,6 +109,9 @@ public:
     virtual Result<void> endList() = 0;
     // A local file the command wrote; nothing is printed for it by default.
     virtual Result<void> file(std::string_view path) = 0;
+    // Tells whether the elements of a list are printed as they arrive, so that a page failing
+    // after others were printed must say which one it was.
+    virtual bool streams() const { return false; }
 };
 
 namespace detail {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json/schema.hpp"
+
 namespace zem::json {
 
 namespace {
@@ -114,48 +116,48 @@ std::string joinNames(const std::vector<FieldName>& names) {
     return joined;
 }
 
-// Finds the member `key` of `record`, or null.
-const FieldInfo* findMember(const TypeInfo& record, std::string_view key) {
-    for (const FieldInfo& field : record.fields) {
-        if (field.key == key) return &field;
+// Finds the key `name` of `record`, or null.
+const cli::PrintedKey* findKey(const cli::PrintedRecord& record, std::string_view name) {
+    for (const cli::PrintedKey& key : record.keys()) {
+        if (key.name == name) return &key;
     }
     return nullptr;
 }
 
 // Tells whether `record` has the dotted `name`.
-bool hasName(const TypeInfo& record, std::string_view name) {
+bool hasName(const cli::PrintedRecord& record, std::string_view name) {
     const std::size_t dot = name.find('.');
-    const FieldInfo* field = findMember(record, name.substr(0, dot));
-    if (field == nullptr) return false;
+    const cli::PrintedKey* key = findKey(record, name.substr(0, dot));
+    if (key == nullptr) return false;
     if (dot == std::string_view::npos) return true;
-    const TypeInfo* inner = printedRecord(field->type);
-    return inner != nullptr && hasName(*inner, name.substr(dot + 1));
+    return key->kind == cli::ValueKind::record && hasName(key->record, name.substr(dot + 1));
 }
 
 // Adds the dotted `name`, which `record` has, to the selection under `node`; the children of a
 // node stay in the record's order, whatever the order of the names.
-void addName(FieldSelection::Node& node, const TypeInfo& record, std::string_view name) {
+void addName(FieldSelection::Node& node, const cli::PrintedRecord& record, std::string_view name) {
     const std::size_t dot = name.find('.');
-    const std::string_view key = name.substr(0, dot);
+    const std::string_view first = name.substr(0, dot);
+    const auto keys = record.keys();
     const auto position = [&](std::string_view k) {
-        return std::find_if(record.fields.begin(), record.fields.end(), [&](const FieldInfo& f) { return f.key == k; }) -
-               record.fields.begin();
+        return std::find_if(keys.begin(), keys.end(), [&](const cli::PrintedKey& key) { return key.name == k; }) -
+               keys.begin();
     };
     auto child = std::find_if(node.children.begin(), node.children.end(),
-                              [&](const FieldSelection::Node& n) { return n.key == key; });
+                              [&](const FieldSelection::Node& n) { return n.key == first; });
     if (child == node.children.end()) {
         const auto at = std::find_if(node.children.begin(), node.children.end(),
-                                     [&](const FieldSelection::Node& n) { return position(n.key) > position(key); });
-        child = node.children.insert(at, FieldSelection::Node{std::string(key), false, {}});
+                                     [&](const FieldSelection::Node& n) { return position(n.key) > position(first); });
+        child = node.children.insert(at, FieldSelection::Node{std::string(first), false, {}});
     }
     if (dot == std::string_view::npos) {
         child->whole = true;
         child->children.clear();
         return;
     }
-    // A name inside a member kept whole adds nothing.
+    // A name inside a key kept whole adds nothing.
     if (child->whole) return;
-    addName(*child, *printedRecord(findMember(record, key)->type), name.substr(dot + 1));
+    addName(*child, findKey(record, first)->record, name.substr(dot + 1));
 }
 
 }  // namespace
@@ -190,7 +192,7 @@ Result<std::size_t> endOfValue(std::string_view text, std::size_t pos) {
     }
 }
 
-Result<FieldSelection> FieldSelection::parse(std::string_view names, const TypeInfo& record) {
+Result<FieldSelection> FieldSelection::parse(std::string_view names, const cli::PrintedRecord& record) {
     FieldSelection selection;
     std::size_t start = 0;
     while (start <= names.size()) {
@@ -228,6 +230,113 @@ Result<void> forEachElement(std::string_view compact, const std::function<void(s
     if (!end) return std::unexpected(end.error());
     if (*end != compact.size()) return fail("malformed output text at byte " + std::to_string(*end));
     return {};
+}
+
+Result<std::unique_ptr<OptionShaper>> OptionShaper::make(const ShapeOptions& options, const cli::Prints& prints,
+                                                         std::string_view command, Sink sink) {
+    const auto refuse = [&](std::string_view flag, std::string_view why) {
+        return fail("Flag " + std::string(flag) + " does not apply to \"" + std::string(command) + "\": " +
+                    std::string(why));
+    };
+    const bool printsJSON = prints.kind == cli::PrintsKind::record || prints.kind == cli::PrintsKind::list ||
+                            prints.kind == cli::PrintsKind::raw;
+    const bool printsRecords = prints.kind == cli::PrintsKind::record || prints.kind == cli::PrintsKind::list;
+    if (options.raw && !options.jq) return fail("Flag --raw needs --jq: it prints the filter's string results bare");
+    if (options.fields && !printsRecords) return refuse("--fields", "it prints no record");
+    if (options.jq && !printsJSON) return refuse("--jq", "it prints no JSON");
+    if (options.ndjson && prints.kind != cli::PrintsKind::list) return refuse("--ndjson", "it prints no list");
+    std::unique_ptr<OptionShaper> shaper(new OptionShaper(std::move(sink)));
+    if (options.fields) {
+        auto selection = FieldSelection::parse(*options.fields, prints.record);
+        if (!selection) return std::unexpected(selection.error());
+        shaper->m_fields = std::move(*selection);
+    }
+    if (options.jq) {
+        auto filter = JqFilter::compile(*options.jq);
+        if (!filter) return std::unexpected(filter.error());
+        shaper->m_filter = std::move(*filter);
+    }
+    shaper->m_raw = options.raw ? JqRaw::yes : JqRaw::no;
+    shaper->m_ndjson = options.ndjson;
+    return shaper;
+}
+
+Result<void> OptionShaper::value(std::string_view compact) {
+    if (m_ndjson) {
+        Result<void> printed;
+        const auto split = forEachElement(compact, [&](std::string_view record) {
+            if (printed) printed = printLine(record);
+        });
+        if (!split) return split;
+        return printed;
+    }
+    if (!m_fields) return printWhole(compact);
+    auto projected = m_fields->project(compact);
+    if (!projected) return std::unexpected(projected.error());
+    return printWhole(*projected);
+}
+
+Result<void> OptionShaper::element(std::string_view compact) {
+    if (m_ndjson) return printLine(compact);
+    if (m_anyPending) m_pending += ',';
+    m_anyPending = true;
+    if (!m_fields) {
+        m_pending.append(compact);
+        return {};
+    }
+    auto projected = m_fields->project(compact);
+    if (!projected) return std::unexpected(projected.error());
+    m_pending += *projected;
+    return {};
+}
+
+Result<void> OptionShaper::endList() {
+    if (m_ndjson) return {};
+    std::string list = "[" + std::move(m_pending) + "]";
+    m_pending.clear();
+    m_anyPending = false;
+    return printWhole(list);
+}
+
+Result<void> OptionShaper::printWhole(std::string_view compact) {
+    if (!m_filter) {
+        m_sink(indentJSON(compact, "", "  ") + "\n");
+        return {};
+    }
+    auto results = m_filter->run(compact, JqLayout::indented, m_raw);
+    if (!results) return std::unexpected(results.error());
+    std::string text;
+    for (const std::string& result : *results) text += result + "\n";
+    m_sink(text);
+    return {};
+}
+
+Result<void> OptionShaper::printLine(std::string_view record) {
+    std::string projected;
+    if (m_fields) {
+        auto shaped = m_fields->project(record);
+        if (!shaped) return std::unexpected(shaped.error());
+        projected = std::move(*shaped);
+        record = projected;
+    }
+    if (!m_filter) {
+        std::string line(record);
+        line += '\n';
+        m_sink(line);
+        return {};
+    }
+    auto results = m_filter->run(record, JqLayout::compact, m_raw);
+    if (!results) return std::unexpected(results.error());
+    std::string text;
+    for (const std::string& result : *results) text += result + "\n";
+    m_sink(text);
+    return {};
+}
+
+std::string fieldListing(const cli::PrintedRecord& record) {
+    std::string text;
+    for (const FieldName& name : fieldNames(record)) text += name.name + "\n";
+    return text;
 }
 
 }  // namespace zem::json

@@ -1,11 +1,13 @@
-// The shape of printed values read from field tables: the key tree, the names `--fields`
-// accepts and the JSON Schema of a command's output.
+// What a command prints, spelled out from the field tables: the names `--fields` accepts and
+// the JSON Schema of the output.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "json/describe.hpp"
 #include "json/schema.hpp"
 #include "records/instruction.hpp"
 #include "records/order.hpp"
@@ -68,7 +70,6 @@ constexpr auto fieldTable(Tag<schemaProbe>) {
 namespace {
 
 TEST(JsonSchema, ListsDottedNamesWithTheirTypesInPrintedOrder) {
-    const TypeInfo probe = describe<schemaProbe>();
     const std::vector<std::pair<std::string, std::string>> want = {
         {"id", "integer"},
         {"size", "integer"},
@@ -86,26 +87,19 @@ TEST(JsonSchema, ListsDottedNamesWithTheirTypesInPrintedOrder) {
         {"leaves.name", "string"},
         {"leaves.count", "integer or null"},
         {"ids", "list of integer or null"},
-        {"labels", "map of string"},
+        {"labels", "map"},
         {"detail", "string"},
     };
     std::vector<std::pair<std::string, std::string>> got;
-    for (const FieldName& name : fieldNames(probe)) got.emplace_back(name.name, name.typeWords);
+    for (const FieldName& name : fieldNames(printedRecord<schemaProbe>())) got.emplace_back(name.name, name.typeWords);
     EXPECT_EQ(got, want);
 }
 
-TEST(JsonSchema, FindsThePrintedRecordOfRecordsAndListsOnly) {
-    const TypeInfo record = describe<schemaLeaf>();
-    const TypeInfo list = describe<List<schemaLeaf>>();
-    const TypeInfo plainList = describe<std::vector<std::int32_t>>();
-    const TypeInfo text = describe<std::string>();
-    ASSERT_NE(printedRecord(record), nullptr);
-    EXPECT_EQ(printedRecord(record)->fields.size(), 2u);
-    ASSERT_NE(printedRecord(list), nullptr);
-    EXPECT_EQ(printedRecord(list)->fields[0].key, "name");
-    EXPECT_TRUE(list.nullable);
-    EXPECT_EQ(printedRecord(plainList), nullptr);
-    EXPECT_EQ(printedRecord(text), nullptr);
+TEST(JsonSchema, CommandsThatPrintNoJSONHaveNoSchema) {
+    EXPECT_FALSE(schemaText(printsNothing(), "x").has_value());
+    EXPECT_FALSE(schemaText(printsFile(), "x").has_value());
+    EXPECT_EQ(schemaText(printsRaw(), "raw"),
+              "{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n  \"title\": \"raw\"\n}");
 }
 
 TEST(JsonSchema, WritesDraft2020SchemaWithRangesNullsFormatsAndNesting) {
@@ -228,10 +222,7 @@ TEST(JsonSchema, WritesDraft2020SchemaWithRangesNullsFormatsAndNesting) {
       }
     },
     "labels": {
-      "type": "object",
-      "additionalProperties": {
-        "type": "string"
-      }
+      "type": "object"
     },
     "detail": {
       "type": "string"
@@ -239,13 +230,13 @@ TEST(JsonSchema, WritesDraft2020SchemaWithRangesNullsFormatsAndNesting) {
   },
   "additionalProperties": false
 })";
-    EXPECT_EQ(schemaText(describe<schemaProbe>(), "probe"), want);
+    EXPECT_EQ(schemaText(prints<schemaProbe>(), "probe"), want);
 }
 
 TEST(JsonSchema, ListSchemaWrapsTheRecordSchema) {
-    const std::string list = schemaText(describe<List<schemaLeaf>>(), "list of leaves");
-    const std::string record = schemaText(describe<schemaLeaf>(), "leaf");
-    EXPECT_TRUE(list.starts_with(R"({
+    const std::string list = *schemaText(prints<List<schemaLeaf>>(), "list of leaves");
+    const std::string record = *schemaText(prints<schemaLeaf>(), "leaf");
+    const std::string head = R"({
   "$schema": "https://json-schema.org/draft/2020-12/schema",
   "title": "list of leaves",
   "type": [
@@ -253,28 +244,28 @@ TEST(JsonSchema, ListSchemaWrapsTheRecordSchema) {
     "null"
   ],
   "items": {
-    "type": "object",)"))
-        << list;
+)";
+    ASSERT_TRUE(list.starts_with(head)) << list;
     // The record's own keywords, one level deeper.
-    const std::string recordBody = record.substr(record.find("\"required\""));
+    std::string recordBody = record.substr(record.find("  \"type\""));
+    recordBody.pop_back();  // its closing brace
     std::string indented;
     for (char c : recordBody) {
         indented += c;
         if (c == '\n') indented += "  ";
     }
-    EXPECT_NE(list.find(indented.substr(0, indented.size() - 1)), std::string::npos) << list;
+    EXPECT_EQ(list, head + "  " + indented + "}\n}") << list;
 }
 
 TEST(JsonSchema, DescribesEveryMemberOfRealRecords) {
     // Every key of the table reaches the key tree, nested records included.
-    const TypeInfo order = describe<records::order>();
-    ASSERT_EQ(order.kind, TypeInfo::Kind::object);
-    EXPECT_EQ(order.fields.size(), detail::fieldKeys<records::order>().size());
-    const TypeInfo instruction = describe<records::instruction>();
-    EXPECT_EQ(instruction.fields.size(), detail::fieldKeys<records::instruction>().size());
-    std::size_t nested = 0;
-    for (const FieldName& name : fieldNames(instruction)) nested += name.name.find('.') != std::string::npos;
-    EXPECT_GT(nested, 0u);
+    EXPECT_EQ(printedRecord<records::order>().keys().size(), detail::fieldKeys<records::order>().size());
+    const auto names = fieldNames(printedRecord<records::instructionWithSteps>());
+    const auto has = [&](std::string_view name) {
+        return std::any_of(names.begin(), names.end(), [&](const FieldName& n) { return n.name == name; });
+    };
+    EXPECT_TRUE(has("steps.rows.interactions.interactionTags"));
+    EXPECT_FALSE(has("steps.rows.interactions.interactionTags.x"));
 }
 
 }  // namespace

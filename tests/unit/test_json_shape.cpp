@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "json/schema.hpp"
+#include "json/describe.hpp"
 #include "json/shape.hpp"
 #include "records/instruction.hpp"
 
@@ -45,10 +45,7 @@ constexpr auto fieldTable(Tag<shapeRecord>) {
 
 namespace {
 
-const TypeInfo& recordType() {
-    static const TypeInfo type = describe<shapeRecord>();
-    return type;
-}
+cli::PrintedRecord recordType() { return printedRecord<shapeRecord>(); }
 
 shapeRecord sample() {
     shapeRecord r;
@@ -110,9 +107,9 @@ TEST(JsonShape, AllKeysGiveTheUnshapedBytes) {
             "interactions":[{"id":4,"label":"a\"b"}]}]}],"availableLocales":null,"createdAt":"2018-10-04T10:35:52.98456Z"})",
         rec);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
-    const TypeInfo type = describe<records::instructionWithSteps>();
+    const cli::PrintedRecord type = printedRecord<records::instructionWithSteps>();
     std::string all;
-    for (const FieldInfo& field : type.fields) all += std::string(field.key) + ",";
+    for (const cli::PrintedKey& key : type.keys()) all += std::string(key.name) + ",";
     const auto selection = FieldSelection::parse(all, type);
     ASSERT_TRUE(selection.has_value()) << selection.error().message;
     const std::string compact = compactOf(rec);
@@ -182,6 +179,120 @@ TEST(JsonShape, ReportsCutOrForeignTextInsteadOfReadingPastIt) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(forEachElement(text, [](std::string_view) {}).has_value());
     }
+}
+
+struct ShaperCase {
+    const char* name;
+    ShapeOptions options;
+    // The result handed over whole, or element by element when `pieces` is set.
+    std::vector<std::string> pieces;
+    bool whole = true;
+    std::string want;
+};
+
+// Runs `options` over the compact text of `pieces` and returns what was printed, or the error.
+Result<std::string> shape(const ShapeOptions& options, const cli::Prints& prints, const std::vector<std::string>& pieces,
+                          bool whole) {
+    std::string printed;
+    auto shaper = OptionShaper::make(options, prints, "zem thing ls", [&](std::string_view text) { printed += text; });
+    if (!shaper) return std::unexpected(shaper.error());
+    if (whole) {
+        if (auto done = (*shaper)->value(pieces.at(0)); !done) return std::unexpected(done.error());
+        return printed;
+    }
+    for (const std::string& piece : pieces) {
+        if (auto done = (*shaper)->element(piece); !done) return std::unexpected(done.error());
+    }
+    if (auto done = (*shaper)->endList(); !done) return std::unexpected(done.error());
+    return printed;
+}
+
+TEST(JsonShape, OptionsPrintWholeResultsAndListsArrivingInPieces) {
+    const shapeRecord a = sample();
+    shapeRecord b;
+    b.ID = 8;
+    b.Name = "b";
+    const std::string list = compactOf(std::vector<shapeRecord>{a, b});
+    const std::vector<std::string> pieces = {compactOf(a), compactOf(b)};
+    const auto indented = [](const auto& v) { return *marshalIndent(v, "", "  ", EscapeHTML::no) + "\n"; };
+    const ShaperCase cases[] = {
+        {"fields of a record", {.fields = "id,name"}, {compactOf(a)}, true,
+         "{\n  \"id\": 7,\n  \"name\": \"A & B <x> \\\"q\\\" ,}]{[\"\n}\n"},
+        {"fields of a list in pieces", {.fields = "id"}, pieces, false, "[\n  {\n    \"id\": 7\n  },\n  {\n    \"id\": 8\n  }\n]\n"},
+        {"no pieces", {.fields = "id"}, {}, false, "[]\n"},
+        {"filter on the whole list", {.jq = "map(.id)"}, pieces, false, "[\n  7,\n  8\n]\n"},
+        {"fields then filter", {.fields = "name", .jq = ".[] | keys"}, {list}, true,
+         "[\n  \"name\"\n]\n[\n  \"name\"\n]\n"},
+        {"raw strings", {.jq = ".[].name", .raw = true}, {list}, true, "A & B <x> \"q\" ,}]{[\nb\n"},
+        {"lines as they arrive", {.ndjson = true}, pieces, false, pieces[0] + "\n" + pieces[1] + "\n"},
+        {"lines of a whole list", {.ndjson = true}, {list}, true, pieces[0] + "\n" + pieces[1] + "\n"},
+        {"lines of an absent list", {.ndjson = true}, {"null"}, true, ""},
+        {"lines with fields", {.fields = "id,main.id", .ndjson = true}, pieces, false,
+         "{\"id\":7,\"main\":{\"id\":1}}\n{\"id\":8,\"main\":{\"id\":0}}\n"},
+        {"lines with a filter per record", {.jq = ".id, .name", .raw = true, .ndjson = true}, pieces, false,
+         "7\nA & B <x> \"q\" ,}]{[\n8\nb\n"},
+        {"all keys give the unshaped text", {.fields = "id,name,ratio,main,steps,labels,ids"}, {list}, true,
+         indented(std::vector<shapeRecord>{a, b})},
+    };
+    for (const ShaperCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto printed = shape(c.options, prints<List<shapeRecord>>(), c.pieces, c.whole);
+        ASSERT_TRUE(printed.has_value()) << printed.error().message;
+        EXPECT_EQ(*printed, c.want);
+    }
+}
+
+TEST(JsonShape, RefusesOptionsTheCommandCannotTakeBeforeAnythingIsPrinted) {
+    struct Case {
+        const char* name;
+        ShapeOptions options;
+        cli::Prints prints;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fields on a command printing nothing", {.fields = "id"}, printsNothing(),
+         "Flag --fields does not apply to \"zem thing ls\": it prints no record"},
+        {"fields on raw JSON", {.fields = "id"}, printsRaw(),
+         "Flag --fields does not apply to \"zem thing ls\": it prints no record"},
+        {"filter on a download", {.jq = "."}, printsFile(), "Flag --jq does not apply to \"zem thing ls\": it prints no JSON"},
+        {"lines of one record", {.ndjson = true}, prints<shapeRecord>(),
+         "Flag --ndjson does not apply to \"zem thing ls\": it prints no list"},
+        {"raw without a filter", {.raw = true}, prints<shapeRecord>(),
+         "Flag --raw needs --jq: it prints the filter's string results bare"},
+        {"unknown field", {.fields = "nope"}, prints<List<shapeRecord>>(),
+         "Unknown field \"nope\" in --fields; valid fields: id, name, ratio, main, main.id, main.name, main.note, steps, "
+         "steps.id, steps.name, steps.note, labels, ids"},
+        {"bad filter", {.jq = ".["}, prints<shapeRecord>(),
+         "Invalid --jq filter: syntax error, unexpected $end (Unix shell quoting issues?) at <top-level>, line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shaper = OptionShaper::make(c.options, c.prints, "zem thing ls", [](std::string_view) {
+            ADD_FAILURE() << "printed";
+        });
+        ASSERT_FALSE(shaper.has_value());
+        EXPECT_EQ(shaper.error().message, c.message);
+    }
+}
+
+TEST(JsonShape, AFilterFailingOnAWholeResultPrintsNothing) {
+    std::string printed;
+    auto shaper = OptionShaper::make({.jq = ".[] | if .id == 8 then error(\"eight\") else .id end"},
+                                     prints<List<shapeRecord>>(), "zem thing ls",
+                                     [&](std::string_view text) { printed += text; });
+    ASSERT_TRUE(shaper.has_value());
+    shapeRecord b;
+    b.ID = 8;
+    ASSERT_TRUE((*shaper)->element(compactOf(sample())).has_value());
+    ASSERT_TRUE((*shaper)->element(compactOf(b)).has_value());
+    const auto done = (*shaper)->endList();
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message, "jq: error: eight");
+    EXPECT_EQ(printed, "");
+}
+
+TEST(JsonShape, ListsTheNamesFieldsAccepts) {
+    EXPECT_EQ(fieldListing(printedRecord<shapeStep>()), "id\nname\nnote\n");
 }
 
 }  // namespace
