@@ -87,6 +87,8 @@ _{0}() {{
         _files
         return
     fi
+    # Values offered after "--flag=" complete the part after "=".
+    [[ $PREFIX == -*=* ]] && compset -P '*='
     for line in "${{lines[@]}}"; do
         [[ -n $line ]] || continue
         word=${{line%%$'\t'*}}
@@ -134,7 +136,12 @@ function __{0}_complete
         end
         return
     end
-    printf '%s\n' $lines
+    # Values offered after "--flag=" stand for the part after "=".
+    set -l keep ''
+    string match -qr -- '^-[^=]*=' $cur; and set keep (string replace -r '=.*' '=' -- $cur)
+    for line in $lines
+        printf '%s%s\n' $keep $line
+    end
 end
 complete -c {0} -f -a '(__{0}_complete)'
 )script",
@@ -242,6 +249,19 @@ std::vector<Candidate> subcommands(const Command& cmd, std::string_view partial)
     return out;
 }
 
+// The values `flag` offers on `cmd` for the value typed so far: in a comma-separated list the
+// last name is completed, after the names before it (without the "--flag=" a shell keeps).
+std::vector<Candidate> valuesOf(const Flag& flag, const Command& cmd, std::string_view typed) {
+    std::vector<Candidate> out;
+    if (!flag.valueCandidates) return out;
+    const std::size_t comma = typed.rfind(',');
+    const std::string head(comma == std::string_view::npos ? std::string_view() : typed.substr(0, comma + 1));
+    const std::string_view last = comma == std::string_view::npos ? typed : typed.substr(comma + 1);
+    for (const ValueCandidate& c : flag.valueCandidates(cmd))
+        if (c.value.starts_with(last)) out.push_back({head + c.value, c.help});
+    return out;
+}
+
 // Prints the candidates for the last word, given the words before it. Aliases and flags
 // anywhere on the line are understood; hidden and deprecated flags and commands are not offered.
 void runComplete(Command& self, const Args& args) {
@@ -273,12 +293,16 @@ void runComplete(Command& self, const Args& args) {
     }
 
     if (pendingValue) {
-        printCandidates({}, takesFilename(*pendingValue) ? kDirectiveFiles : 0);
+        printCandidates(valuesOf(*pendingValue, *cmd, partial), takesFilename(*pendingValue) ? kDirectiveFiles : 0);
         return;
     }
     if (!onlyArgs && partial.starts_with("-")) {
         if (auto eq = partial.find('='); eq != std::string::npos && partial.starts_with("--")) {
             Flag* f = flagNamed(*cmd, std::string_view(partial).substr(2, eq - 2));
+            if (f && f->valueCandidates) {
+                printCandidates(valuesOf(*f, *cmd, std::string_view(partial).substr(eq + 1)), 0);
+                return;
+            }
             printCandidates({}, f && takesFilename(*f) ? kDirectiveFiles : 0);
             return;
         }

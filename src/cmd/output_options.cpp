@@ -142,6 +142,13 @@ void registerOutputOptions(cli::Command& root) {
         "Print a list as one compact record per line as each page arrives; when a later page fails, the lines "
         "printed stay, the error names the page index, exit status 1");
     fields->optionalValue = true;
+    fields->valueCandidates = [](const cli::Command& cmd) {
+        std::vector<cli::ValueCandidate> names;
+        const cli::Prints prints = printsOf(cmd);
+        if (prints.kind != cli::PrintsKind::record && prints.kind != cli::PrintsKind::list) return names;
+        for (const json::FieldName& name : json::fieldNames(prints.record)) names.push_back({name.name, name.typeWords});
+        return names;
+    };
     for (cli::Flag* flag : {fields, jq, raw, ndjson}) flag->heading = kHeading;
 
     root.addPreflight([=](cli::Command& cmd) {

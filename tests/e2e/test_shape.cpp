@@ -327,5 +327,26 @@ TEST(Shape, SchemaOfACommand) {
     }
 }
 
+TEST(Shape, HelpListsTheOutputFlagsAndExplainsThem) {
+    Sandbox box;
+    const auto get = box.run({"group", "get", "--help"});
+    EXPECT_EQ(get.status, 0);
+    const auto global = get.out.find("\n\nGlobal Flags:\n");
+    const auto output = get.out.find("\n\nOutput Flags:\n      --fields string");
+    ASSERT_NE(global, std::string::npos) << get.out;
+    ASSERT_NE(output, std::string::npos) << get.out;
+    EXPECT_LT(global, output);
+    for (const char* flag : {"--jq string", "--ndjson", "--raw"}) EXPECT_NE(get.out.find(flag, output), std::string::npos);
+    EXPECT_EQ(box.run({"group", "delete", "--help"}).out.find("Output Flags:"), std::string::npos);
+
+    const auto topic = box.run({"help", "formatting"});
+    EXPECT_EQ(topic.status, 0);
+    EXPECT_EQ(topic.err, "");
+    EXPECT_TRUE(topic.out.starts_with("Output for scripts\n")) << topic.out;
+    for (const char* part : {"--fields NAME[,NAME...]", "--jq FILTER", "--raw", "--ndjson", "2^53",
+                             "zem order ls --fields id,name,state", "page index"})
+        EXPECT_NE(topic.out.find(part), std::string::npos) << part;
+}
+
 }  // namespace
 }  // namespace zem::e2e
