@@ -303,8 +303,9 @@ Result<void> OptionShaper::printWhole(std::string_view compact) {
         m_sink(indentJSON(compact, "", "  ") + "\n");
         return {};
     }
+    // A filter failing while it runs ends the command with jq's own message, not the caller's.
     auto results = m_filter->run(compact, JqLayout::indented, m_raw);
-    if (!results) return std::unexpected(results.error());
+    if (!results) fatal(results.error().message);
     std::string text;
     for (const std::string& result : *results) text += result + "\n";
     m_sink(text);
@@ -326,7 +327,7 @@ Result<void> OptionShaper::printLine(std::string_view record) {
         return {};
     }
     auto results = m_filter->run(record, JqLayout::compact, m_raw);
-    if (!results) return std::unexpected(results.error());
+    if (!results) fatal(results.error().message);
     std::string text;
     for (const std::string& result : *results) text += result + "\n";
     m_sink(text);

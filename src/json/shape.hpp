@@ -66,7 +66,8 @@ using Sink = std::function<void(std::string_view)>;
 // list that arrives in pieces is held (as compact text) and shaped once it is complete.
 class OptionShaper final : public Shaper {
 public:
-    // Checks `options` against what the command prints; `command` names it in refusals.
+    // Checks `options` against what the command prints; `command` names it in refusals. A filter
+    // that fails while it runs ends the command (`fatal`) with jq's message.
     // Compiles the filter. `--fields` without names is not shaping: the caller lists the
     // names instead (fieldListing).
     static Result<std::unique_ptr<OptionShaper>> make(const ShapeOptions& options, const cli::Prints& prints,

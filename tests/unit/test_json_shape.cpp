@@ -285,9 +285,13 @@ TEST(JsonShape, AFilterFailingOnAWholeResultPrintsNothing) {
     b.ID = 8;
     ASSERT_TRUE((*shaper)->element(compactOf(sample())).has_value());
     ASSERT_TRUE((*shaper)->element(compactOf(b)).has_value());
-    const auto done = (*shaper)->endList();
-    ASSERT_FALSE(done.has_value());
-    EXPECT_EQ(done.error().message, "jq: error: eight");
+    std::string message;
+    try {
+        (void)(*shaper)->endList();
+    } catch (const Fatal& f) {
+        message = f.message;
+    }
+    EXPECT_EQ(message, "jq: error: eight");
     EXPECT_EQ(printed, "");
 }
 
