@@ -5,8 +5,10 @@
 # what it packs (scripts/package.sh adds lintian, which checks the package); man-db renders the
 # manual pages in the install check; the completion tests run in real bash, zsh and fish;
 # openssl makes the HTTPS tests' certificates and tinyproxy is the real proxy of the proxy
-# tests; zlib1g-dev lets the tests make compressed replies; ca-certificates is the store zem
-# checks servers against; ccache lets the build folders share compiled objects.
+# tests; zlib1g-dev lets the tests make compressed replies; libjq-dev serves --jq, and
+# python3-jsonschema validates printed results against `zem schema` in the tests;
+# ca-certificates is the store zem checks servers against; ccache lets the build folders share
+# compiled objects.
 # As root it installs with apt-get, otherwise through sudo; without sudo it names what is
 # missing and the command to run as root, and fails.
 set -euo pipefail
@@ -14,8 +16,8 @@ set -euo pipefail
 packages=(
   g++ cmake pkg-config make ccache
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
-  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types zlib1g-dev
-  dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates
+  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types zlib1g-dev libjq-dev
+  dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates python3 python3-jsonschema
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -12,7 +12,7 @@ namespace zem::api {
 void updateClassifierEntries(std::string_view typeName, const std::vector<std::int64_t>& assetIDs,
                              const std::vector<std::int64_t>& addClassifierIDs,
                              const std::vector<std::int64_t>& removeClassifierIDs) {
-    auto conn = requireConfig();
+    requireConfig();
     if (std::any_of(addClassifierIDs.begin(), addClassifierIDs.end(), [](std::int64_t id) { return id < 1; }))
         fatal("Classifier entry IDs must be positive");
     if (assetIDs.size() != 1 || assetIDs[0] < 1) fatal("Asset ID must be positive");
@@ -22,9 +22,7 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
     body.ExternalClassifiers.Attach.assign(addClassifierIDs.begin(), addClassifierIDs.end());
     body.ExternalClassifiers.Detach.assign(removeClassifierIDs.begin(), removeClassifierIDs.end());
 
-    sendRequest(conn, "PATCH", "api/external-classifier-entry/external-classifier-entry-assignments",
-                encodeBody(body),
-                "Error occurred while updating the external classifier entries of " + std::string(typeName) + ": ");
+    sendOrFail(call("PATCH", "api/external-classifier-entry/external-classifier-entry-assignments", encodeBody(body)), "Error occurred while updating the external classifier entries of " + std::string(typeName) + ": ");
     logLine("Successfully update external classifier entries of " + std::string(typeName));
 }
 
@@ -39,7 +37,7 @@ json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Co
     }
     applyPaginationParameters(values, cmd);
     records::paginatedClassifierEntry page;
-    simpleGetRequest(kPath, values, page, PrintJSON::no);
+    getInto(kPath, values, page);
     return page.Items;
 }
 
@@ -67,8 +65,7 @@ void runGetClassifierEntries(const cli::Command& cmd, const cli::Args& args, std
                              std::string_view idFlag) {
     auto id = getID(cmd, args, idFlag);
     json::List<records::classifierEntry> entries;
-    simpleGetRequest(std::string(collectionPath) + "/" + std::to_string(id) + "/external-classifier-entry", {},
-                     entries);
+    getAndPrint(std::string(collectionPath) + "/" + std::to_string(id) + "/external-classifier-entry", {}, entries);
 }
 
 }  // namespace zem::api

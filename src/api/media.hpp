@@ -20,15 +20,15 @@ void addDefaultMediaReplaceFlags(cli::Command& cmd);
 // then decodes and prints the reply into `model`.
 template <class T>
 void runDefaultMediaCreate(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    auto resp = uploadFile(urlPath, "POST", langQuery(cmd), cmd.getString("file"),
-                           createClientWithCustomTimeout(kMediaCreateTimeout), "Error creating media: ");
+    auto resp = sendOrFail(upload("POST", urlPath, cmd.getString("file"), langQuery(cmd), Timeout::mediaUpload),
+                           "Error creating media: ");
     printReply(resp, model);
 }
 
 // Uploads the --file with PUT (60-second client), then decodes and prints the reply.
 template <class T>
 void runDefaultMediaReplace(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    auto resp = uploadFile(urlPath, "PUT", {}, cmd.getString("file"), createClient(), "Error replacing media: ");
+    auto resp = sendOrFail(upload("PUT", urlPath, cmd.getString("file")), "Error replacing media: ");
     printReply(resp, model);
 }
 

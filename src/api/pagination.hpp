@@ -32,24 +32,46 @@ void applyForcePaginationParameters(http::Values& values, const cli::Command& cm
 bool shouldFetchAll(const cli::Command& cmd);
 
 // Fetches pages of `pageSize` from index 0 until a page does not hold exactly `pageSize`
-// items, pausing after every page, and returns all items in the order received.
+// items, pausing after every page, and hands each page's items to `onPage` in the order received.
+// When the output prints each page as it arrives, a failing page's line names its index, as
+// the lines of the pages before it are already printed.
+template <class Envelope, class OnPage>
+void forEachPage(std::string_view path, http::Values values, int pageSize, OnPage&& onPage) {
+    values["pageSize"] = {std::to_string(pageSize)};
+    const json::Shaper* shaper = json::output().shaper();
+    const bool streams = shaper != nullptr && shaper->streams();
+    for (int index = 0;; ++index) {
+        values["pageIndex"] = {std::to_string(index)};
+        Envelope page;
+        getInto(path, values, page, streams ? "Error fetching page index " + std::to_string(index) + ": " : "");
+        std::size_t count = page.Items ? page.Items->size() : 0;
+        if (page.Items) onPage(std::move(*page.Items));
+        std::this_thread::sleep_for(kPagePause);
+        if (count != static_cast<std::size_t>(pageSize)) break;
+    }
+}
+
+// Fetches every page as `forEachPage` does and returns all items in the order received.
 template <class Envelope>
 auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kFetchAllPageSize) {
     using Item = typename decltype(Envelope::Items)::value_type::value_type;
     std::vector<Item> collected;
-    values["pageSize"] = {std::to_string(pageSize)};
-    for (int index = 0;; ++index) {
-        values["pageIndex"] = {std::to_string(index)};
-        Envelope page;
-        simpleGetRequest(path, values, page, PrintJSON::no);
-        std::size_t count = page.Items ? page.Items->size() : 0;
-        if (page.Items)
-            collected.insert(collected.end(), std::make_move_iterator(page.Items->begin()),
-                             std::make_move_iterator(page.Items->end()));
-        std::this_thread::sleep_for(kPagePause);
-        if (count != static_cast<std::size_t>(pageSize)) break;
-    }
+    forEachPage<Envelope>(path, std::move(values), pageSize, [&](std::vector<Item>&& items) {
+        collected.insert(collected.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    });
     return collected;
+}
+
+// Fetches every page and prints the items as one list through the command's output, page by
+// page (a failure to print is `failPrefix` and the error).
+template <class Envelope>
+void printAllPages(std::string_view path, http::Values values, std::string_view failPrefix,
+                   int pageSize = kFetchAllPageSize) {
+    using Item = typename decltype(Envelope::Items)::value_type::value_type;
+    auto out = json::output().pieces<Item>();
+    forEachPage<Envelope>(path, std::move(values), pageSize,
+                          [&](std::vector<Item>&& items) { valueOrFatal(out.add(std::move(items)), failPrefix); });
+    valueOrFatal(out.finish(), failPrefix);
 }
 
 enum class Paging { optional, forced };
@@ -59,16 +81,15 @@ enum class Paging { optional, forced };
 // collected, or the one page asked for.
 template <class Envelope>
 void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
-    using Item = typename decltype(Envelope::Items)::value_type::value_type;
     constexpr std::string_view kPrintFailure = "Error parsing model: ";
     if (paging == Paging::optional) applyPaginationParameters(values, cmd);
     if (shouldFetchAll(cmd)) {
-        printModel(json::List<Item>(fetchAllPages<Envelope>(path, std::move(values))), kPrintFailure);
+        printAllPages<Envelope>(path, std::move(values), kPrintFailure);
         return;
     }
     if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
     Envelope page;
-    simpleGetRequest(path, values, page, PrintJSON::no);
+    getInto(path, std::move(values), page);
     printModel(page.Items, kPrintFailure);
 }
 

@@ -57,15 +57,13 @@ std::map<std::chrono::milliseconds, std::unique_ptr<http::Client>>& sessionClien
 
 }  // namespace
 
-http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout) {
+http::Client& sessionClient(std::chrono::milliseconds timeout) {
     auto& client = sessionClients()[timeout];
     if (!client) client = std::make_unique<http::Client>(clientSettings(timeout));
     return *client;
 }
 
 void closeClients() { sessionClients().clear(); }
-
-http::Client& createClient() { return createClientWithCustomTimeout(kDefaultTimeout); }
 
 http::Url requestURL(const http::Connection& conn, std::string_view path, const http::Values& query) {
     http::Url url = conn.url;

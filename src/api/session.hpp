@@ -32,11 +32,9 @@ Result<void> updateHostConfig(const std::string& newHost);
 http::ClientSettings clientSettings(std::chrono::milliseconds timeout);
 
 // Returns the command's client for exchanges of up to `timeout`, created on first use and
-// shared by every later request with the same time-out.
-http::Client& createClientWithCustomTimeout(std::chrono::milliseconds timeout);
-
-// Returns the command's 60-second client.
-http::Client& createClient();
+// shared by every later request with the same time-out. Only the session transport sends
+// through it; commands send with `api::send`.
+http::Client& sessionClient(std::chrono::milliseconds timeout);
 
 // Closes the command's clients and their connections; a later request makes a new client.
 void closeClients();

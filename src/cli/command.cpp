@@ -170,6 +170,21 @@ std::vector<Flag*> Command::inheritedFlags() {
     return out;
 }
 
+std::vector<std::pair<std::string, std::vector<Flag*>>> Command::headedFlags() {
+    std::vector<std::pair<std::string, std::vector<Flag*>>> headed;
+    const bool printsJSON = prints && (prints->kind == PrintsKind::record || prints->kind == PrintsKind::list ||
+                                       prints->kind == PrintsKind::raw);
+    std::vector<Flag*> all = localFlags();
+    for (Flag* f : inheritedFlags()) all.push_back(f);
+    for (Flag* f : all) {
+        if (f->heading.empty() || f->hidden || (f->heading == "Output" && (!run || !printsJSON))) continue;
+        auto at = std::find_if(headed.begin(), headed.end(), [&](const auto& h) { return h.first == f->heading; });
+        if (at == headed.end()) at = headed.insert(headed.end(), {f->heading, {}});
+        at->second.push_back(f);
+    }
+    return headed;
+}
+
 namespace {
 
 std::string trimRight(std::string text) {
@@ -228,11 +243,14 @@ std::string Command::usageText() {
         for (Command* c : sorted) out += fmt::format("\n  {:<{}} {}", c->name(), padding, c->shortHelp);
     }
     auto local = localFlags();
+    auto inherited = inheritedFlags();
+    std::erase_if(local, [](Flag* f) { return !f->heading.empty(); });
+    std::erase_if(inherited, [](Flag* f) { return !f->heading.empty(); });
     if (std::any_of(local.begin(), local.end(), [](Flag* f) { return !f->hidden; }))
         out += "\n\nFlags:\n" + trimRight(flagUsages(local));
-    auto inherited = inheritedFlags();
     if (std::any_of(inherited.begin(), inherited.end(), [](Flag* f) { return !f->hidden; }))
         out += "\n\nGlobal Flags:\n" + trimRight(flagUsages(inherited));
+    for (const auto& [heading, flags] : headedFlags()) out += "\n\n" + heading + " Flags:\n" + trimRight(flagUsages(flags));
     if (subs) out += "\n\nUse \"" + commandPath() + " [command] --help\" for more information about a command.";
     return out + "\n";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/flags.hpp"
+#include "cli/prints.hpp"
 
 namespace zem::cli {
 
@@ -37,6 +38,8 @@ public:
     Handler run;
     bool hidden = false;
     bool disableFlagParsing = false;  // every word after the command is a positional argument
+    // What the handler prints; every leaf declares it (`json::prints<T>()` and friends).
+    std::optional<Prints> prints;
 
     // Adds `child` under this command and returns it.
     Command& add(std::unique_ptr<Command> child);
@@ -99,12 +102,31 @@ public:
     // Runs functions after flag parsing and before argument checks (the configuration loader).
     void addInitializer(std::function<void(Command&)> init) { m_initializers.push_back(std::move(init)); }
     const std::vector<std::function<void(Command&)>>& initializers() const { return m_initializers; }
+    // Runs functions after flag parsing and before the initializers, the argument rule and the
+    // required flags; one that returns true has answered the command itself, as --help does.
+    void addPreflight(std::function<bool(Command&)> check) { m_preflights.push_back(std::move(check)); }
+    const std::vector<std::function<bool(Command&)>>& preflights() const { return m_preflights; }
+
+    // Adds a help topic to the root: `zem help <name>` prints `text`.
+    void addHelpTopic(std::string name, std::string shortHelp, std::string text) {
+        m_topics.push_back({std::move(name), std::move(shortHelp), std::move(text)});
+    }
+    struct HelpTopic {
+        std::string name;
+        std::string shortHelp;
+        std::string text;
+    };
+    const std::vector<HelpTopic>& helpTopics() const { return m_topics; }
 
     // Adds the framework's own flags (--help everywhere, --version on the root).
     void ensureFrameworkFlags();
     // Returns the flags shown under "Flags:" and under "Global Flags:" in help.
     std::vector<Flag*> localFlags();
     std::vector<Flag*> inheritedFlags();
+    // Returns the flags help lists under headings of their own ("Output Flags:"), each heading
+    // once in the order first met, flags by name; help lists them after the global flags, and
+    // the output flags only on leaves that print JSON.
+    std::vector<std::pair<std::string, std::vector<Flag*>>> headedFlags();
 
 private:
     // Returns the flag `name` of type `type`, or aborts: see the typed readers.
@@ -115,6 +137,8 @@ private:
     FlagSet m_local;
     FlagSet m_persistent;
     std::vector<std::function<void(Command&)>> m_initializers;
+    std::vector<std::function<bool(Command&)>> m_preflights;
+    std::vector<HelpTopic> m_topics;
 };
 
 // Runs `root` on `args` (without the program name). Help and version go to stdout; framework

@@ -5,14 +5,10 @@
 #include <fmt/format.h>
 
 #include "cli/command.hpp"
+#include "util/stdout.hpp"
 
 namespace zem::cli {
 namespace {
-
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // The completion request lives under this hidden name; the scripts below call it as
 // `zem __complete WORD... PARTIAL`: the words before the cursor, then the word being completed
@@ -95,6 +91,8 @@ _{0}() {{
         _files
         return
     fi
+    # Values offered after "--flag=" complete the part after "=".
+    [[ $PREFIX == -*=* ]] && compset -P '*='
     for line in "${{lines[@]}}"; do
         [[ -n $line ]] || continue
         word=${{line%%$'\t'*}}
@@ -142,7 +140,12 @@ function __{0}_complete
         end
         return
     end
-    printf '%s\n' $lines
+    # Values offered after "--flag=" stand for the part after "=".
+    set -l keep ''
+    string match -qr -- '^-[^=]*=' $cur; and set keep (string replace -r '=.*' '=' -- $cur)
+    for line in $lines
+        printf '%s%s\n' $keep $line
+    end
 end
 complete -c {0} -f -a '(__{0}_complete)'
 )script",
@@ -231,7 +234,7 @@ void printCandidates(std::vector<Candidate> out, int directive) {
         if (!c.help.empty()) text += "\t" + c.help;
         text += "\n";
     }
-    writeOut(text + fmt::format(":{}\n", directive));
+    writeStdoutNow(text + fmt::format(":{}\n", directive));
 }
 
 // Returns the first line of a help text, without tabs and line breaks that would break the
@@ -269,6 +272,19 @@ std::vector<Candidate> choices(const Flag& flag, const std::string& prefix, std:
     return out;
 }
 
+// The values `flag` offers on `cmd` for the value typed so far: in a comma-separated list the
+// last name is completed, after the names before it (without the "--flag=" a shell keeps).
+std::vector<Candidate> valuesOf(const Flag& flag, const Command& cmd, std::string_view typed) {
+    std::vector<Candidate> out;
+    if (!flag.valueCandidates) return out;
+    const std::size_t comma = typed.rfind(',');
+    const std::string head(comma == std::string_view::npos ? std::string_view() : typed.substr(0, comma + 1));
+    const std::string_view last = comma == std::string_view::npos ? typed : typed.substr(comma + 1);
+    for (const ValueCandidate& c : flag.valueCandidates(cmd))
+        if (c.value.starts_with(last)) out.push_back({head + c.value, c.help});
+    return out;
+}
+
 // Prints the candidates for the last word, given the words before it. Aliases and flags
 // anywhere on the line are understood; hidden and deprecated flags and commands are not offered.
 void runComplete(Command& self, const Args& args) {
@@ -300,7 +316,9 @@ void runComplete(Command& self, const Args& args) {
     }
 
     if (pendingValue) {
-        printCandidates(choices(*pendingValue, "", partial), takesFilename(*pendingValue) ? kDirectiveFiles : 0);
+        printCandidates(pendingValue->valueCandidates ? valuesOf(*pendingValue, *cmd, partial)
+                                                      : choices(*pendingValue, "", partial),
+                        takesFilename(*pendingValue) ? kDirectiveFiles : 0);
         return;
     }
     if (!onlyArgs && partial.starts_with("-")) {
@@ -308,6 +326,10 @@ void runComplete(Command& self, const Args& args) {
             Flag* f = flagNamed(*cmd, std::string_view(partial).substr(2, eq - 2));
             if (!f) {
                 printCandidates({}, 0);
+                return;
+            }
+            if (f->valueCandidates) {
+                printCandidates(valuesOf(*f, *cmd, std::string_view(partial).substr(eq + 1)), 0);
                 return;
             }
             printCandidates(choices(*f, partial.substr(0, eq + 1), partial.substr(eq + 1)),
@@ -334,6 +356,14 @@ void runHelp(Command& self, const Args& args) {
     Command* cmd = &self.root();
     for (const auto& w : args) {
         Command* next = cmd->child(w);
+        if (!next && cmd->parent() == nullptr && args.size() == 1) {
+            const auto& topics = cmd->helpTopics();
+            const auto topic = std::find_if(topics.begin(), topics.end(), [&](const auto& t) { return t.name == w; });
+            if (topic != topics.end()) {
+                writeStdoutNow(topic->text);
+                return;
+            }
+        }
         if (!next) {
             if (cmd->parent() == nullptr) {
                 std::string topics;
@@ -346,7 +376,7 @@ void runHelp(Command& self, const Args& args) {
         }
         cmd = next;
     }
-    writeOut(cmd->helpText());
+    writeStdoutNow(cmd->helpText());
 }
 
 }  // namespace
@@ -354,6 +384,7 @@ void runHelp(Command& self, const Args& args) {
 void addFrameworkCommands(Command& root) {
     const std::string name = root.name();
     auto& help = root.add("help [command]", "Help about any command", runHelp);
+    help.prints = Prints{PrintsKind::text, {}};
     help.longHelp = "Help provides help for any command in the application.\nSimply type " + name +
                     " help [path to command] for full details.";
 
@@ -375,14 +406,16 @@ void addFrameworkCommands(Command& root) {
     for (const auto& s : shells) {
         auto script = s.script;
         auto& leaf = completion.add(s.shell, fmt::format("Generate the autocompletion script for {}", s.shell),
-                                    [script, name](Command&, const Args&) { writeOut(script(name)); }, noArgs());
+                                    [script, name](Command&, const Args&) { writeStdoutNow(script(name)); }, noArgs());
         std::string how = s.howTo;
         how.replace(how.find("%s"), 2, name);
         leaf.longHelp = fmt::format("Generate the autocompletion script for the {} shell.\n\n", s.shell) + how;
+        leaf.prints = Prints{PrintsKind::text, {}};
     }
 
     auto& complete = root.add(std::string(kCompleteCmd) + " [command-line]", "Request completion candidates", runComplete);
     complete.hidden = true;
+    complete.prints = Prints{PrintsKind::text, {}};
     complete.disableFlagParsing = true;
 }
 

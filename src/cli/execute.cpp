@@ -5,15 +5,11 @@
 #include <fmt/format.h>
 
 #include "cli/command.hpp"
+#include "util/stdout.hpp"
 #include "util/strings.hpp"
 
 namespace zem::cli {
 namespace {
-
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 void writeErr(std::string_view text) {
     std::fflush(stdout);
@@ -145,6 +141,8 @@ Result<Parsed> parseFlags(Command& cmd, const Args& args) {
             Result<void> r;
             if (eq != std::string_view::npos) r = setFlag(*flag, body.substr(eq + 1), parsed);
             else if (flag->type == FlagType::boolean) r = setFlag(*flag, "true", parsed);
+            else if (flag->optionalValue && (i + 1 == args.size() || args[i + 1].starts_with('-')))
+                r = setFlag(*flag, "", parsed);
             else if (i + 1 < args.size()) r = setFlag(*flag, args[++i], parsed);
             else return fail("flag needs an argument: " + s);
             if (!r) return std::unexpected(r.error());
@@ -206,18 +204,21 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
     for (const auto& notice : parsed->notices) writeErr(notice);
 
     if (cmd->getBool("help")) {
-        writeOut(cmd->helpText());
+        writeStdoutNow(cmd->helpText());
         return std::nullopt;
     }
     if (!cmd->parent() && !cmd->version.empty() && cmd->getBool("version")) {
-        writeOut(fmt::format("{} version {}\n", cmd->name(), cmd->version));
+        writeStdoutNow(fmt::format("{} version {}\n", cmd->name(), cmd->version));
         return std::nullopt;
     }
     if (cmd->isGroup()) {
-        writeOut(cmd->helpText());
+        writeStdoutNow(cmd->helpText());
         return std::nullopt;
     }
 
+    for (const auto& preflight : root.preflights()) {
+        if (preflight(*cmd)) return std::nullopt;
+    }
     for (const auto& init : root.initializers()) init(*cmd);
 
     if (cmd->args) {

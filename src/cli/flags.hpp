@@ -3,6 +3,7 @@
 // --b=false, list flags comma-split (text lists with CSV quoting) and appended on repeat.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,14 @@
 #include "util/strings.hpp"
 
 namespace zem::cli {
+
+class Command;
+
+// A value completion offers for a flag, with the words that describe it.
+struct ValueCandidate {
+    std::string value;
+    std::string help;
+};
 
 enum class FlagType { boolean, integer, text, intList, textList };
 
@@ -28,6 +37,12 @@ struct Flag {
     bool required = false;
     bool filename = false;  // the value names a local file: shells complete file names
     std::vector<std::string> choices;  // the fixed values shells offer for completion (none: any)
+    // The value may be left out (`--fields` alone, or before another flag): it is then empty.
+    bool optionalValue = false;
+    // Non-empty: listed in help under "<heading> Flags:" after the command's own and global flags.
+    std::string heading;
+    // Given: the values completion offers on `cmd`; a comma-separated list is completed name by name.
+    std::function<std::vector<ValueCandidate>(const Command& cmd)> valueCandidates;
     bool changed = false;
 
     bool boolValue = false;

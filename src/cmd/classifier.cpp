@@ -18,13 +18,13 @@ void runClassifierLs(cli::Command& cmd, const cli::Args&) {
     query["includePivot"] = {cmd.getBool("include-pivot") ? "true" : "false"};
     query["archived"] = {all ? std::string("include") : cmd.getString("archived")};
     json::List<records::classifier> classifiers;
-    api::simpleGetRequest("api/external-classifier", query, classifiers);
+    api::getAndPrint("api/external-classifier", query, classifiers);
 }
 
 void runClassifierGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "classifier-id");
     records::classifier classifier;
-    api::simpleGetRequest(classifierPath(id), {}, classifier);
+    api::getAndPrint(classifierPath(id), {}, classifier);
 }
 
 std::string archivedBody(bool archived) {
@@ -34,17 +34,17 @@ std::string archivedBody(bool archived) {
 void runClassifierArchive(cli::Command& cmd, const cli::Args&) {
     const auto id = cmd.getInt("classifier-id");
     const std::string body = archivedBody(true);
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = classifierPath(id);
-    api::sendRequest(conn, "PUT", path, body, "Error while Archiving " + path + ": ");
+    api::sendOrFail(api::call("PUT", path, body), "Error while Archiving " + path + ": ");
     logLine("Successfully archive classifier with ID " + std::to_string(id) + ".");
 }
 
 void runClassifierUnarchive(cli::Command& cmd, const cli::Args&) {
     const auto id = cmd.getInt("classifier-id");
     const std::string body = archivedBody(false);
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "PUT", classifierPath(id), body, "Error occur while un-archiving classifier: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("PUT", classifierPath(id), body), "Error occur while un-archiving classifier: ");
     logLine("Successfully un-archive classifier with ID " + std::to_string(id) + ".");
 }
 
@@ -52,7 +52,7 @@ void runClassifierFilterLs(cli::Command& cmd, const cli::Args&) {
     http::Values query;
     if (cmd.getBool("all")) query["archived"] = {"true"};
     json::List<records::classifierFilter> filters;
-    api::simpleGetRequest("api/external-classifier-filter", query, filters);
+    api::getAndPrint("api/external-classifier-filter", query, filters);
 }
 
 }  // namespace
@@ -61,6 +61,7 @@ void registerClassifierCommands(cli::Command& root) {
     cli::Command& classifier = root.at("classifier");
 
     auto& ls = classifier.add("ls", "List external classifiers", runClassifierLs);
+    ls.prints = json::prints<json::List<records::classifier>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List external classifiers. Archived classifiers are left out unless they are asked for\n"
@@ -76,19 +77,23 @@ void registerClassifierCommands(cli::Command& root) {
 
     auto& get = classifier.add("get [classifier-id]", "Get single classifier with ID", runClassifierGet,
                                cli::maximumNArgs(1));
+    get.prints = json::prints<records::classifier>();
     get.flags().addInt("classifier-id", "", 0, "The ID of the classifier");
 
     auto& archive = classifier.add("archive", "Archive classifier", runClassifierArchive, cli::maximumNArgs(1));
+    archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-id", "", 0, "Archive classifier which belong to the specified classifier ID");
     archive.markRequired("classifier-id");
 
     auto& unarchive = classifier.add("unarchive", "Unarchive classifier", runClassifierUnarchive, cli::maximumNArgs(1));
+    unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-id", "", 0,
                              "Unarchive classifier which belong to the specified classifier ID");
     unarchive.markRequired("classifier-id");
 
     cli::Command& filter = root.at("classifier-filter");
     auto& filterLs = filter.add("ls", "List all classifier filters", runClassifierFilterLs);
+    filterLs.prints = json::prints<json::List<records::classifierFilter>>();
     filterLs.aliases = {"list"};
     filterLs.flags().addBool("all", "a", false, "Include archived filters");
 }

@@ -144,7 +144,7 @@ void runClassifierEntryLs(cli::Command& cmd, const cli::Args&) {
 }
 
 void runClassifierEntryCreate(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
@@ -155,13 +155,13 @@ void runClassifierEntryCreate(cli::Command& cmd, const cli::Args&) {
         if (data.empty()) fatal("No data for classifier entry specified");
         body = createClassifierEntryCreateJSON(classifierID, data);
     }
-    auto resp = api::sendRequest(conn, "POST", kEntryPath, body, "Error creating classifier entry: ");
+    auto resp = api::sendOrFail(api::call("POST", kEntryPath, body), "Error creating classifier entry: ");
     records::classifierEntry entry;
     api::printReply(resp, entry);
 }
 
 void runClassifierEntryUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const auto id = getClassifierEntryID(cmd, args);
     std::string body;
     if (api::isDataPipedIn()) {
@@ -171,39 +171,39 @@ void runClassifierEntryUpdate(cli::Command& cmd, const cli::Args& args) {
         if (data.empty()) fatal("No data for classifier entry specified");
         body = createClassifierEntryUpdateJSON(data);
     }
-    auto resp = api::sendRequest(conn, "PATCH", entryPath(id), body, "Error updating classifier entry: ");
+    auto resp = api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error updating classifier entry: ");
     records::classifierEntry entry;
     api::printReply(resp, entry);
 }
 
 void runClassifierEntryDelete(cli::Command& cmd, const cli::Args& args) {
     const auto id = getClassifierEntryID(cmd, args);
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = entryPath(id);
-    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
 }
 
 void runClassifierEntryArchive(cli::Command& cmd, const cli::Args&) {
     const auto id = cmd.getInt("classifier-entry-id");
     const std::string body = archivedBody(true);
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = entryPath(id);
-    api::sendRequest(conn, "PATCH", path, body, "Error while Archiving " + path + ": ");
+    api::sendOrFail(api::call("PATCH", path, body), "Error while Archiving " + path + ": ");
     logLine("Successfully archive classifier entry with ID " + std::to_string(id) + ".");
 }
 
 void runClassifierEntryUnarchive(cli::Command& cmd, const cli::Args&) {
     const auto id = cmd.getInt("classifier-entry-id");
     const std::string body = archivedBody(false);
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "PATCH", entryPath(id), body, "Error occur while un-archiving classifier entry: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error occur while un-archiving classifier entry: ");
     logLine("Successfully un-archive classifier entry with ID " + std::to_string(id) + ".");
 }
 
 void runClassifierEntryRefresh(cli::Command&, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = std::string(kEntryPath) + "/graph/refresh";
-    api::sendRequest(conn, "POST", path, std::nullopt, "Error running GRAPH REFRESH " + path + ": ");
+    api::sendOrFail(api::call("POST", path, std::nullopt), "Error running GRAPH REFRESH " + path + ": ");
 }
 
 constexpr const char* kDataUsage =
@@ -220,6 +220,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     cli::Command& entry = root.at("classifier-entry");
 
     auto& ls = entry.add("ls", "List external classifier entries", runClassifierEntryLs);
+    ls.prints = json::prints<json::List<records::classifierEntry>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List external classifier entries. Archived entries are left out unless they are asked for\n"
@@ -242,6 +243,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     api::addPaginationFlags(ls);
 
     auto& create = entry.add("create", "Create classifier entry", runClassifierEntryCreate, cli::maximumNArgs(2));
+    create.prints = json::prints<records::classifierEntry>();
     create.aliases = {"new"};
     create.longHelp =
         "Create a classifier entry. Its data is given with the flags or as a JSON body on stdin.";
@@ -259,6 +261,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
 
     auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", runClassifierEntryUpdate,
                              cli::maximumNArgs(2));
+    update.prints = json::prints<records::classifierEntry>();
     update.longHelp =
         "Update a classifier entry. Its new data is given with the flags or as a JSON body on stdin.";
     update.example =
@@ -275,21 +278,25 @@ void registerClassifierEntryCommands(cli::Command& root) {
 
     auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", runClassifierEntryDelete,
                           cli::maximumNArgs(1));
+    del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.flags().addInt("classifier-entry-id", "", 0, "The ID of the classifier entry to delete");
 
     auto& archive = entry.add("archive", "Archive classifier entry", runClassifierEntryArchive, cli::maximumNArgs(1));
+    archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-entry-id", "", 0,
                            "Archive classifier entry which belong to the specified classifier entry ID");
     archive.markRequired("classifier-entry-id");
 
     auto& unarchive =
         entry.add("unarchive", "Unarchive classifier entry", runClassifierEntryUnarchive, cli::maximumNArgs(1));
+    unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-entry-id", "", 0,
                              "Unarchive classifier entry which belong to the specified classifier entry ID");
     unarchive.markRequired("classifier-entry-id");
 
-    entry.add("refresh", "Refresh classifier entry graph", runClassifierEntryRefresh);
+    auto& refresh = entry.add("refresh", "Refresh classifier entry graph", runClassifierEntryRefresh);
+    refresh.prints = json::printsNothing();
 }
 
 }  // namespace zem::cmd

@@ -5,7 +5,9 @@
 
 #include "cmd/families.hpp"
 #include "config/store.hpp"
+#include "util/stdout.hpp"
 #include "json/codec.hpp"
+#include "json/describe.hpp"
 #include "json/value.hpp"
 
 namespace zem::cmd {
@@ -20,7 +22,7 @@ std::string absolutePath(const fs::path& path) {
 
 void print(const json::Value& value) {
     auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(value, "", "  "), "Error constructing reply: ");
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeStdout(text);
 }
 
 // The file in use and the profile, or where the search looked and what it passed over.
@@ -88,12 +90,14 @@ void runConfigView(cli::Command&, const cli::Args&) {
 
 void registerConfigCommands(cli::Command& root) {
     auto& group = root.at("config");
-    group.add("path", "Print the configuration file in use, or where zem looked for one", runConfigPath, cli::noArgs());
+    group.add("path", "Print the configuration file in use, or where zem looked for one", runConfigPath, cli::noArgs())
+        .prints = json::printsRaw();
     auto& view = group.add("view", "Print the effective settings and where each comes from", runConfigView, cli::noArgs());
     view.longHelp =
         "Print host, insecure and token as this command line would use them, each with its source:\n"
         "the configuration file (and profile), an environment variable or token_command. The token\n"
         "itself is never printed: only whether it is set and its last four characters.";
+    view.prints = json::printsRaw();
 }
 
 }  // namespace zem::cmd

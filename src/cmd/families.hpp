@@ -3,12 +3,16 @@
 // names each one with the groups it fills.
 
 #include "cli/command.hpp"
+#include "json/describe.hpp"
 
 namespace zem::cmd {
 
 void registerLoginCommand(cli::Command& root);
 void registerPingCommand(cli::Command& root);
 void registerConfigCommands(cli::Command& root);
+// The output options (--fields, --jq, --raw, --ndjson) on the root, and the `formatting` help topic.
+void registerOutputOptions(cli::Command& root);
+void registerSchemaCommand(cli::Command& root);
 void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);
 void registerRoleCommands(cli::Command& root);

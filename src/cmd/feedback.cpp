@@ -26,6 +26,7 @@ void runVideoFeedbackDownload(cli::Command& cmd, const cli::Args& args) {
 
 void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string longHelp, cli::Handler run) {
     auto& download = group.add("download [id]", std::move(shortHelp), std::move(run), cli::exactArgs(1));
+    download.prints = json::printsFile();
     download.longHelp = std::move(longHelp);
     download.flags().addText("filepath", "", "", "Download filepath");
 }
@@ -33,11 +34,8 @@ void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string 
 void runMediaDownload(const cli::Command& cmd, const std::string& sourcePath, const std::string& defaultTarget) {
     std::string target = cmd.getString("filepath");
     if (target.empty()) target = defaultTarget;
-    auto conn = api::requireConfig();
-    http::Url url = conn.url;
-    url.path = sourcePath;
-    auto& client = api::createClient();
-    valueOrFatal(http::downloadFile(target, client, url, conn.token));
+    api::requireConfig();
+    api::sendOrFail(api::download(sourcePath, target));
 }
 
 void registerFeedbackCommands(cli::Command& root) {

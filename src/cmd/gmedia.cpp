@@ -75,7 +75,7 @@ std::string idFlag(const GMedia& media) { return std::string(media.group) + "-id
 
 void runGMediaLs(const GMedia& media, const cli::Command& cmd) {
     json::List<records::globalMedia> items;
-    api::simpleGetRequest(media.path, api::langQuery(cmd), items);
+    api::getAndPrint(media.path, api::langQuery(cmd), items);
 }
 
 void runGMediaCreate(const GMedia& media, const cli::Command& cmd) {
@@ -99,7 +99,7 @@ void runGMediaGetClassifierEntry(const GMedia& media, const cli::Command& cmd, c
 // Renames a global PDF; with --lang the language is activated afterwards, and the record
 // printed is the one the rename returned.
 void runGPDFUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = std::string(kGPDF.path) + "/" + args[0];
     const http::Values query = api::langQuery(cmd);
     std::string body;
@@ -110,9 +110,9 @@ void runGPDFUpdate(cli::Command& cmd, const cli::Args& args) {
         if (auto name = cmd.getString("name"); !name.empty()) values["name"] = name;
         body = api::encodeBody(json::Value(values));
     }
-    auto resp = api::sendRequest(conn, "PATCH", path, body, "Error updating global pdf: ", query);
+    auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating global pdf: ");
     if (auto lang = cmd.getString("lang"); !lang.empty())
-        api::sendRequest(conn, "POST", path + "/lang/" + lang, std::nullopt, "Error activating language: ", query);
+        api::sendOrFail(api::call("POST", path + "/lang/" + lang, std::nullopt, query), "Error activating language: ");
     records::gPDF pdf;
     api::printReply(resp, pdf);
 }
@@ -127,11 +127,13 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
 
     auto& ls = group.add("ls", media.lsShort, [&media](cli::Command& cmd, const cli::Args&) { runGMediaLs(media, cmd); },
                          cli::noArgs());
+    ls.prints = json::prints<json::List<records::globalMedia>>();
     ls.aliases = {"list"};
 
     auto& create = group.add(
         "create", media.createShort, [&media](cli::Command& cmd, const cli::Args&) { runGMediaCreate(media, cmd); },
         cli::noArgs());
+    create.prints = json::prints<records::globalMedia>();
     create.aliases = {"new"};
     create.longHelp = std::string(media.createLongStart) + "\nReturns the metadata of the new global " + noun +
                       ".\nIf a language is provided with --lang, the\nfilename will be used as the name of the " + noun +
@@ -141,6 +143,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     auto& replace = group.add(
         "replace [" + flag + "]", media.replaceShort,
         [&media](cli::Command& cmd, const cli::Args& args) { runGMediaReplace(media, cmd, args); }, cli::exactArgs(1));
+    replace.prints = json::prints<records::globalMedia>();
     replace.longHelp = "Replace the file of a global " + noun + " by uploading\na new one. Returns the updated global " +
                        noun + " object.\nThe " + noun + " to update is identified by its [" + flag +
                        "]. The\nname is not changed. Setting a --lang does not\nhave any effect.";
@@ -154,6 +157,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     auto& addEntry = add.add("classifier-entry", media.addEntryShort, [&media](cli::Command& cmd, const cli::Args&) {
         runGMediaClassifierEntry(media, cmd, api::Assign::attach);
     });
+    addEntry.prints = json::printsNothing();
     addEntry.longHelp = "Add classifier entry to global " + noun + ". In case any of the global " + noun + ignoredNote;
     api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)", api::SingleEntryFlag::no);
     addEntry.flags().addInt(flag, "", 0, idUsage);
@@ -165,6 +169,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
                                    [&media](cli::Command& cmd, const cli::Args&) {
                                        runGMediaClassifierEntry(media, cmd, api::Assign::detach);
                                    });
+    removeEntry.prints = json::printsNothing();
     removeEntry.longHelp =
         "Remove classifier entry from global " + noun + ". In case any of the global " + noun + ignoredNote;
     api::addClassifierEntryAssignFlags(removeEntry, "The IDs of the classifier entry (required)",
@@ -178,6 +183,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     auto& getEntry = get.add("classifier-entry", media.getEntryShort, [&media](cli::Command& cmd, const cli::Args& args) {
         runGMediaGetClassifierEntry(media, cmd, args);
     });
+    getEntry.prints = json::prints<json::List<records::classifierEntry>>();
     getEntry.longHelp = media.getEntryLong;
     getEntry.flags().addInt(flag, "", 0, idUsage);
     getEntry.markRequired(flag);
@@ -193,6 +199,7 @@ void registerGMediaCommands(cli::Command& root) {
     auto& update = root.at("gpdf").add("update [gpdf-id]",
                                            "Update the name of global pdf. Returns the updated global pdf.",
                                            runGPDFUpdate, cli::exactArgs(1));
+    update.prints = json::prints<records::gPDF>();
     update.flags().addText("name", "n", "", "Name of the global pdf (required)");
     update.markRequired("name");
 }

@@ -39,13 +39,13 @@ std::string imagePath(std::int64_t id) { return std::string(kPartPath) + "/" + s
 
 void runGPartLs(cli::Command& cmd, const cli::Args&) {
     json::List<records::gPart> parts;
-    api::simpleGetRequest(kPartPath, api::langQuery(cmd), parts);
+    api::getAndPrint(kPartPath, api::langQuery(cmd), parts);
 }
 
 // Creates the part from its data, then uploads its image when one is given. The part is
 // printed with the escaping encoder, unlike the other commands.
 void runGPartCreate(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const http::Values query = api::langQuery(cmd);
     std::string body;
     if (api::isDataPipedIn()) {
@@ -55,40 +55,38 @@ void runGPartCreate(cli::Command& cmd, const cli::Args&) {
         if (key.empty()) fatal("No key for global part specified");
         body = createPartEditJSON(cmd, key);
     }
-    auto resp = api::sendRequest(conn, "POST", kPartPath, body, "Error creating media: ", query);
+    auto resp = api::sendOrFail(api::call("POST", kPartPath, body, query), "Error creating media: ");
     records::gPart part;
     valueOrFatal(json::parseJSONResponse(resp.body, part));
 
     if (auto file = cmd.getString("file"); !file.empty()) {
-        api::uploadFile(imagePath(part.ID), "PUT", {}, file, api::createClient(), "Error uploading image file: ");
+        api::sendOrFail(api::upload("PUT", imagePath(part.ID), file), "Error uploading image file: ");
         part.HasImage = true;
     }
 
-    auto text = json::marshalIndent(part, "", "  ", json::EscapeHTML::yes);
-    if (!text) fatal("Error generating response: " + text.error().message);
-    json::writeStdout(*text + "\n");
+    valueOrFatal(json::output().print(part, json::kEscapedLayout));
 }
 
 void runGPartUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = std::string(kPartPath) + "/" + args[0];
     const http::Values query = api::langQuery(cmd);
     const std::string body = api::isDataPipedIn() ? api::getDataFromStdin() : createPartEditJSON(cmd, cmd.getString("key"));
-    auto resp = api::sendRequest(conn, "PATCH", path, body, "Error updating global part: ", query);
+    auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating global part: ");
     if (auto lang = cmd.getString("lang"); !lang.empty())
-        api::sendRequest(conn, "POST", path + "/lang/" + lang, std::nullopt, "Error activating language: ", query);
+        api::sendOrFail(api::call("POST", path + "/lang/" + lang, std::nullopt, query), "Error activating language: ");
     records::gPart part;
     api::printReply(resp, part);
 }
 
 void runGPartDelete(cli::Command&, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = std::string(kPartPath) + "/" + args[0];
-    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
 }
 
 void runGPartReplaceImage(cli::Command& cmd, const cli::Args&) {
-    api::uploadFile(imagePath(cmd.getInt("gpart-id")), "PUT", {}, cmd.getString("file"), api::createClient(),
+    api::sendOrFail(api::upload("PUT", imagePath(cmd.getInt("gpart-id")), cmd.getString("file")),
                     "Error replacing media: ");
     logLine("Successfully replace image file of global part");
 }
@@ -116,12 +114,14 @@ void registerGPartCommands(cli::Command& root) {
     gpart.persistentFlags().addText("lang", "l", "", "Language to use. If not set the servers\ndefault is used.");
 
     auto& ls = gpart.add("ls", "List all global part objects with metadata.", runGPartLs, cli::noArgs());
+    ls.prints = json::prints<json::List<records::gPart>>();
     ls.aliases = {"list"};
 
     auto& create = gpart.add("create",
                              "Create a global part by providing its data with flags or on stdin as json. An image file "
                              "can be provided with the --file flag.",
                              runGPartCreate, cli::noArgs());
+    create.prints = json::prints<records::gPart>();
     create.aliases = {"new"};
     addPartEditFlags(create);
     create.markRequired("key");
@@ -129,12 +129,15 @@ void registerGPartCommands(cli::Command& root) {
 
     auto& update = gpart.add("update [gpart-id]", "Update the key or the partcategory of a global part.",
                              runGPartUpdate, cli::exactArgs(1));
+    update.prints = json::prints<records::gPart>();
     addPartEditFlags(update);
 
-    gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
-              cli::exactArgs(1));
+    auto& del = gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
+                          cli::exactArgs(1));
+    del.prints = json::printsNothing();
 
     auto& replaceImage = gpart.add("replace-image", "Replace image file of global part", runGPartReplaceImage);
+    replaceImage.prints = json::printsNothing();
     replaceImage.flags().addInt("gpart-id", "", 0, "The ID of the global part (required)");
     replaceImage.flags().addText("file", "", "", "File name or path of the file");
     replaceImage.markRequired("gpart-id");
@@ -144,6 +147,7 @@ void registerGPartCommands(cli::Command& root) {
     auto& addEntry = add.add("classifier-entry",
                              "classifier-entry command allows to add classifier entries to global part.",
                              runGPartAddClassifierEntry);
+    addEntry.prints = json::printsNothing();
     addEntry.longHelp = std::string("Add classifier entry to global part. In case any of the global part") + kIgnoredNote;
     api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)", api::SingleEntryFlag::no);
     addEntry.flags().addInt("gpart-id", "", 0, "The ID of the global part (required)");
@@ -154,6 +158,7 @@ void registerGPartCommands(cli::Command& root) {
     auto& removeEntry = remove.add("classifier-entry",
                                    "The classifier-entry command allows to remove classifier entries from global part.",
                                    runGPartRemoveClassifierEntry);
+    removeEntry.prints = json::printsNothing();
     removeEntry.longHelp =
         std::string("Remove classifier entry from global part. In case any of the global part") + kIgnoredNote;
     api::addClassifierEntryAssignFlags(removeEntry, "The IDs of the classifier entry (required)",
@@ -167,6 +172,7 @@ void registerGPartCommands(cli::Command& root) {
                              "The classifier-entry command allows to retrieve classifier entries attached to the "
                              "global part.",
                              runGPartGetClassifierEntry);
+    getEntry.prints = json::prints<json::List<records::classifierEntry>>();
     getEntry.flags().addInt("gpart-id", "", 0, "The ID of the global part (required)");
     getEntry.markRequired("gpart-id");
 }

@@ -31,7 +31,7 @@ void runGroupLs(cli::Command& cmd, const cli::Args&) {
 void runGroupGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "group-id");
     records::group group;
-    api::simpleGetRequest(groupPath(id), {}, group);
+    api::getAndPrint(groupPath(id), {}, group);
 }
 
 void runGroupUpdate(cli::Command& cmd, const cli::Args& args) {
@@ -39,9 +39,8 @@ void runGroupUpdate(cli::Command& cmd, const cli::Args& args) {
     json::Value::Object body;
     if (auto description = cmd.getString("description"); !description.empty()) body["description"] = description;
     if (auto name = cmd.getString("name"); !name.empty()) body["name"] = name;
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "PATCH", groupPath(id), api::encodeBody(json::Value(body)),
-                                 "Error occurred while updating group information: ");
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::call("PATCH", groupPath(id), api::encodeBody(json::Value(body))), "Error occurred while updating group information: ");
     records::group group;
     api::printReply(resp, group);
 }
@@ -70,8 +69,8 @@ void runGroupRemoveUser(cli::Command& cmd, const cli::Args& args) {
 
 void runGroupDelete(cli::Command& cmd, const cli::Args&) {
     json::Value body = json::Value::Object{{"groupIds", idList(cmd.getIntList("group-ids"))}};
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "DELETE", "api/groups/", api::encodeBody(body), "Error occurred while deleting groups: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("DELETE", "api/groups/", api::encodeBody(body)), "Error occurred while deleting groups: ");
     logLine("Successfully deleted groups");
 }
 
@@ -80,18 +79,18 @@ void runGroupDelete(cli::Command& cmd, const cli::Args&) {
 void archiveUnarchiveGroups(const json::Value& jsonValues, const std::vector<std::int64_t>& groupIDs,
                             std::string_view typeName) {
     if (!allPositive(groupIDs)) fatal("Group IDs must be positive");
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string type(typeName);
-    api::sendRequest(conn, "PATCH", "api/groups", api::encodeBody(jsonValues), "Error occurred while " + type + " groups: ");
+    api::sendOrFail(api::call("PATCH", "api/groups", api::encodeBody(jsonValues)), "Error occurred while " + type + " groups: ");
     logLine("Successfully " + type + " groups");
 }
 
 void addRemoveUsersGroup(const json::Value& jsonValues, std::int32_t id, const std::vector<std::int64_t>& userIDs,
                          std::string_view typeName) {
     if (!allPositive(userIDs)) fatal("User IDs must be positive");
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string type(typeName);
-    api::sendRequest(conn, "POST", groupPath(id) + "/user", api::encodeBody(jsonValues), "Error occurred while " + type + ": ");
+    api::sendOrFail(api::call("POST", groupPath(id) + "/user", api::encodeBody(jsonValues)), "Error occurred while " + type + ": ");
     logLine("Successfully " + type);
 }
 
@@ -99,37 +98,45 @@ void registerGroupCommands(cli::Command& root) {
     cli::Command& group = root.at("group");
 
     auto& ls = group.add("ls", "List all groups", runGroupLs, cli::noArgs());
+    ls.prints = json::prints<json::List<records::group>>();
     api::addForcePaginationFlags(ls);
 
     auto& get = group.add("get [group-id]", "Get group by ID", runGroupGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::group>();
     get.flags().addInt("group-id", "", 0, "The ID of the group");
 
     auto& update = group.add("update [group-id]",
                              "Updates the name or description of a group. Returns the updated group.", runGroupUpdate,
                              cli::maximumNArgs(1));
+    update.prints = json::prints<records::group>();
     update.flags().addInt("group-id", "", 0, "The ID of the group");
     update.flags().addText("name", "", "", "Name of the group");
     update.flags().addText("description", "", "", "Description of the group");
 
     auto& archive = group.add("archive", "Archive groups", runGroupArchive);
+    archive.prints = json::printsNothing();
     archive.flags().addIntList("group-ids", "", "Archive groups which belong to the specified group IDs");
     archive.markRequired("group-ids");
 
     auto& unarchive = group.add("unarchive", "Unarchive groups", runGroupUnarchive);
+    unarchive.prints = json::printsNothing();
     unarchive.flags().addIntList("group-ids", "", "Unarchive groups which belong to the specified group IDs");
     unarchive.markRequired("group-ids");
 
     auto& add = group.add("add", "Add users to group", runGroupAddUser);
+    add.prints = json::printsNothing();
     add.flags().addInt("group-id", "", 0, "The ID of the group (required)");
     add.flags().addIntList("user-ids", "", "Add users to group that belong to the specified user IDs");
     add.markRequired("user-ids");
 
     auto& remove = group.add("remove", "Remove users from group", runGroupRemoveUser);
+    remove.prints = json::printsNothing();
     remove.flags().addInt("group-id", "", 0, "The ID of the group (required)");
     remove.flags().addIntList("user-ids", "", "Remove users from group which belong to the specified user IDs");
     remove.markRequired("user-ids");
 
     auto& del = group.add("delete", "Delete groups", runGroupDelete);
+    del.prints = json::printsNothing();
     del.flags().addIntList("group-ids", "", "Delete groups with the specified group IDs");
     del.markRequired("group-ids");
 }

@@ -31,10 +31,10 @@ std::uint32_t unsignedField(std::int64_t value, std::string_view what) {
 }
 
 // Sends the versioning request of instruction version `id`: {"action": `action`}.
-Result<http::Response> versioning(const http::Connection& conn, std::int32_t id, std::string_view action,
+Result<http::Response> versioning(std::int32_t id, std::string_view action,
                                   const http::Values& query = {}) {
     json::Value body = json::Value::Object{{"action", std::string(action)}};
-    return api::trySend(conn, "POST", instructionPath(id) + "/versioning", api::encodeBody(body), query);
+    return api::send(api::call("POST", instructionPath(id) + "/versioning", api::encodeBody(body), query));
 }
 
 void runInstructionLs(cli::Command& cmd, const cli::Args&) {
@@ -55,19 +55,19 @@ void runInstructionGet(cli::Command& cmd, const cli::Args& args) {
     const std::string path = instructionPath(id);
     records::instruction instruction;
     if (!cmd.getBool("include-steps")) {
-        api::simpleGetRequest(path, query, instruction);
+        api::getAndPrint(path, query, instruction);
         return;
     }
-    api::simpleGetRequest(path, query, instruction, api::PrintJSON::no);
+    api::getInto(path, query, instruction);
     json::List<records::steps> stepList;
-    api::simpleGetRequest(path + "/step-list", query, stepList, api::PrintJSON::no);
+    api::getInto(path + "/step-list", query, stepList);
 
     records::instructionWithSteps withSteps;
     static_cast<records::instruction&>(withSteps) = instruction;
     withSteps.Steps.emplace();
     for (const auto& ref : stepList.value_or(std::vector<records::steps>{})) {
         records::step step;
-        api::simpleGetRequest("api/step/" + std::to_string(ref.ID), query, step, api::PrintJSON::no);
+        api::getInto("api/step/" + std::to_string(ref.ID), query, step);
         withSteps.Steps->push_back(std::move(step));
     }
     api::printModel(withSteps, "Error parsing model: ");
@@ -88,7 +88,7 @@ void runInstructionRemoveClassifierEntry(cli::Command& cmd, const cli::Args&) {
 }
 
 void runInstructionCreate(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const http::Values query = {{"lang", {cmd.getString("lang")}}};
     std::string type = cmd.getString("type");
     json::Value body = json::Value::Object{
@@ -97,17 +97,15 @@ void runInstructionCreate(cli::Command& cmd, const cli::Args&) {
         {"progressHidden", cmd.getBool("progress-hidden")},
         {"type", type.empty() ? std::string("work-instruction") : type},
     };
-    auto resp = api::sendRequest(conn, "POST", "api/instruction/", api::encodeBody(body), "Error creating instruction: ",
-                                 query);
+    auto resp = api::sendOrFail(api::call("POST", "api/instruction/", api::encodeBody(body), query), "Error creating instruction: ");
     records::instruction instruction;
     api::printReply(resp, instruction);
 }
 
 void runInstructionDuplicate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
-    auto resp = api::sendRequest(conn, "POST", instructionPath(id) + "/copy", std::nullopt,
-                                 "Error duplicating instruction: ");
+    auto resp = api::sendOrFail(api::call("POST", instructionPath(id) + "/copy", std::nullopt), "Error duplicating instruction: ");
     records::instruction instruction;
     api::printReply(resp, instruction);
 }
@@ -136,9 +134,8 @@ json::Value updateBody(const cli::Command& cmd) {
 
 // Returns the version an update lands on: the last "in-edit" or "new" version of the history,
 // else a new editable version opened from the last "active" one.
-std::int32_t editableVersion(const http::Connection& conn, std::int32_t id, const http::Values& query) {
-    auto history = valueOrFatal(api::trySend(conn, "GET", instructionPath(id) + "/history", std::nullopt, query),
-                                "Error updating instruction: ");
+std::int32_t editableVersion(std::int32_t id, const http::Values& query) {
+    auto history = api::sendOrFail(api::get(instructionPath(id) + "/history", query), "Error updating instruction: ");
     json::List<records::instruction> versions;
     valueOrFatal(json::parseJSONResponse(history.body, versions));
     if (!versions) versions.emplace();
@@ -152,14 +149,14 @@ std::int32_t editableVersion(const http::Connection& conn, std::int32_t id, cons
     if (editable) return editable->ID;
     if (!active) fatal("Cannot find an active or editable instruction.");
 
-    auto opened = valueOrFatal(versioning(conn, active->ID, "edit", query), "Error updating instruction: ");
+    auto opened = valueOrFatal(versioning(active->ID, "edit", query), "Error updating instruction: ");
     records::instruction created;
     valueOrFatal(json::parseJSONResponse(opened.body, created));
     return created.ID;
 }
 
 void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
     std::string body;
     http::Values query;
@@ -169,9 +166,8 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
         query = api::langQuery(cmd);
         body = api::encodeBody(updateBody(cmd));
     }
-    auto target = editableVersion(conn, id, query);
-    auto updated = valueOrFatal(api::trySend(conn, "PATCH", instructionPath(target), body, query),
-                                "Error updating instruction: ");
+    auto target = editableVersion(id, query);
+    auto updated = api::sendOrFail(api::call("PATCH", instructionPath(target), body, query), "Error updating instruction: ");
 
     std::string result = std::move(updated.body);
     if (cmd.getBool("publish")) {
@@ -183,7 +179,7 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
 }
 
 void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
     records::instruction version;
     valueOrFatal(fetchInstruction(id, version));
@@ -195,36 +191,33 @@ void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
 
     std::string_view action;
     if (version.State == "new") {
-        valueOrFatal(api::trySend(conn, "PATCH", path, api::encodeBody(notesBody)),
-                     "Error updating changelog of new instruction: ");
-        valueOrFatal(versioning(conn, id, "propose-new"), "Error publishing new instruction: ");
+        api::sendOrFail(api::call("PATCH", path, api::encodeBody(notesBody)), "Error updating changelog of new instruction: ");
+        valueOrFatal(versioning(id, "propose-new"), "Error publishing new instruction: ");
         action = "accept-new";
     } else if (version.State == "review-new") {
         action = "accept-new";
     } else if (version.State == "in-edit") {
-        valueOrFatal(api::trySend(conn, "PATCH", path, api::encodeBody(notesBody)),
-                     "Error updating changelog of in-edit instruction: ");
+        api::sendOrFail(api::call("PATCH", path, api::encodeBody(notesBody)), "Error updating changelog of in-edit instruction: ");
         action = "minor-change";
     } else {
         fatal("Cannot publish instruction " + std::to_string(version.ID) + " in state " + version.State);
     }
-    auto published = valueOrFatal(versioning(conn, id, action), "Error publishing instruction: ");
+    auto published = valueOrFatal(versioning(id, action), "Error publishing instruction: ");
     records::instruction instruction;
     api::printReply(published, instruction);
 }
 
 void runInstructionVisible(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
     json::Value body = json::Value::Object{{"visible", cmd.getBool("visible")}};
-    auto resp = api::sendRequest(conn, "PATCH", instructionPath(id), api::encodeBody(body),
-                                 "Error changing visibility of instruction: ");
+    auto resp = api::sendOrFail(api::call("PATCH", instructionPath(id), api::encodeBody(body)), "Error changing visibility of instruction: ");
     records::instruction instruction;
     api::printReply(resp, instruction);
 }
 
 void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "instruction-id");
     records::instruction version;
     valueOrFatal(fetchInstruction(id, version));
@@ -234,7 +227,7 @@ void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
     else if (version.State == "trash") action = "archive-trash";
     else if (version.State == "archived") return;
     else fatal("Instruction not in the state active or trash");
-    valueOrFatal(versioning(conn, id, action), "Error archiving active instruction: ");
+    valueOrFatal(versioning(id, action), "Error archiving active instruction: ");
 }
 
 void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
@@ -242,7 +235,7 @@ void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
     auto position = cmd.getInt("position");
     auto childIDs = cmd.getIntList("child-instruction-ids");
     auto baseIDs = cmd.getIntList("child-base-instruction-ids");
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/instruction/" + std::to_string(id) + "/instructions";
     if (childIDs.empty() == baseIDs.empty()) fatal("Use either --child-instruction-ids or --child-base-instruction-ids");
 
@@ -263,7 +256,7 @@ void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
             payload.Instructions->push_back({.BaseInstructionID = unsignedField(base, "Child base instruction ID")});
         body = api::encodeBody(payload);
     }
-    api::sendRequest(conn, "POST", path, body, "Error attaching nested instructions to instructions: ");
+    api::sendOrFail(api::call("POST", path, body), "Error attaching nested instructions to instructions: ");
     logLine("Successfully attached nested documents to instruction ID " + std::to_string(id) + ".");
 }
 
@@ -278,20 +271,20 @@ std::string languagePath(const cli::Command& cmd) {
 }
 
 void runInstructionAddLanguage(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "POST", languagePath(cmd), std::nullopt, "Error adding new locale to the instruction: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("POST", languagePath(cmd), std::nullopt), "Error adding new locale to the instruction: ");
     logLine("Successfully added locale to the instruction ID " + std::to_string(cmd.getInt("instruction-id")) + ".");
 }
 
 void runInstructionRemoveLanguage(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "DELETE", languagePath(cmd), std::nullopt,
-                     "Error occurred while removing locale from the instruction: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("DELETE", languagePath(cmd), std::nullopt), "Error occurred while removing locale from the instruction: ");
     logLine("Successfully remove locale from the instruction ID " + std::to_string(cmd.getInt("instruction-id")) + ".");
 }
 
 void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, cli::Handler run) {
     auto& leaf = parent.add("classifier-entry", std::move(shortHelp), std::move(run), cli::noArgs());
+    leaf.prints = json::printsNothing();
     leaf.aliases = {"class-e"};
     leaf.longHelp = std::move(longHelp);
     leaf.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
@@ -309,9 +302,8 @@ void addLanguageFlags(cli::Command& leaf) {
 }  // namespace
 
 Result<void> fetchInstruction(std::int32_t id, records::instruction& out) {
-    auto conn = api::loadConfig();
-    if (!conn) return std::unexpected(conn.error());
-    auto resp = api::trySend(*conn, "GET", instructionPath(id), std::nullopt);
+    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
+    auto resp = api::send(api::get(instructionPath(id)));
     if (!resp) return fail("Error receiving instruction: " + resp.error().message);
     return json::parseJSONResponse(resp->body, out);
 }
@@ -319,16 +311,15 @@ Result<void> fetchInstruction(std::int32_t id, records::instruction& out) {
 Result<std::string> tryPublish(std::string_view updateReply) {
     records::instruction updated;
     if (auto decoded = json::parseJSONResponse(updateReply, updated); !decoded) return std::unexpected(decoded.error());
-    auto conn = api::loadConfig();
-    if (!conn) return std::unexpected(conn.error());
+    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
     if (updated.State == "new") {
-        if (auto proposed = versioning(*conn, updated.ID, "propose-new"); !proposed)
+        if (auto proposed = versioning(updated.ID, "propose-new"); !proposed)
             return std::unexpected(proposed.error());
-        auto accepted = versioning(*conn, updated.ID, "accept-new");
+        auto accepted = versioning(updated.ID, "accept-new");
         if (!accepted) return std::unexpected(accepted.error());
         return std::move(accepted->body);
     }
-    auto published = versioning(*conn, updated.ID, "minor-change");
+    auto published = versioning(updated.ID, "minor-change");
     if (!published) return std::unexpected(published.error());
     return std::move(published->body);
 }
@@ -341,6 +332,7 @@ void registerInstructionCommands(cli::Command& root) {
     auto& remove = instruction.add("remove", "Remove other object from instructions");
 
     auto& ls = instruction.add("ls", "List instructions", runInstructionLs, cli::noArgs());
+    ls.prints = json::prints<json::List<records::instruction>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List the latest version of each instruction. It can be in the states \"new\", \"review-new\", \"active\",\n"
@@ -356,12 +348,15 @@ void registerInstructionCommands(cli::Command& root) {
     api::addPaginationFlags(ls);
 
     auto& get = instruction.add("get [instruction-id]", "Get instruction", runInstructionGet, cli::maximumNArgs(1));
+    // Without --include-steps the instruction alone, without the key "steps".
+    get.prints = json::prints<records::instructionWithSteps>();
     get.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
     get.flags().addBool("include-steps", "", false, "Include steps, rows and interactions relevant information");
 
     auto& getEntries = get.add("classifier-entry [instruction-id]",
                                "Retrieve the list of external classifier entries attached to an instruction.",
                                runInstructionGetExternalClassifier, cli::maximumNArgs(1));
+    getEntries.prints = json::prints<json::List<records::classifierEntry>>();
     getEntries.aliases = {"class-e"};
     getEntries.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
 
@@ -378,6 +373,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& create = instruction.add("create", "Creates an instruction. Name and language are required.",
                                    runInstructionCreate, cli::maximumNArgs(3));
+    create.prints = json::prints<records::instruction>();
     create.flags().addText("type", "", "", "The type of the instruction");
     create.markDeprecated("type", "will be removed in a future version");
     create.flags().addText("name", "", "", "The name of the instruction (required)");
@@ -391,6 +387,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& update = instruction.add("update [instruction-id]", "Update instruction", runInstructionUpdate,
                                    cli::maximumNArgs(1));
+    update.prints = json::prints<records::instruction>();
     update.longHelp =
         "Update the name and notes of an instruction and return the updated instruction. If the\n"
         "instruction is not in an editable state, its version is bumped. A JSON object piped in on\n"
@@ -414,12 +411,14 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", runInstructionDuplicate,
                                       cli::maximumNArgs(1));
+    duplicate.prints = json::prints<records::instruction>();
     duplicate.aliases = {"copy"};
     duplicate.longHelp = "Create an exact duplicate of an instruction. Returns the new instruction.";
     duplicate.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
 
     auto& publish = instruction.add("publish [instruction-id]", "Publish an instruction", runInstructionPublish,
                                     cli::maximumNArgs(1));
+    publish.prints = json::prints<records::instruction>();
     publish.longHelp =
         "Publish an instruction. An instruction in the state \"new\" or \"review-new\" skips the review and is\n"
         "published in version 1.0; one in the state \"in-edit\" is published with a minor version bump\n"
@@ -432,6 +431,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& visible = instruction.add("visible [instruction-id]", "Set visibility of an instruction",
                                     runInstructionVisible, cli::maximumNArgs(1));
+    visible.prints = json::prints<records::instruction>();
     visible.longHelp =
         "Set the visibility of an instruction. Without --visible the visibility is set to true.\n"
         "The first argument is used as the instruction ID.";
@@ -440,6 +440,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& archive = instruction.add("archive [instruction-id]", "Archive and instruction", runInstructionArchive,
                                     cli::exactArgs(1));
+    archive.prints = json::printsNothing();
     archive.longHelp =
         "Archive an instruction and its history. This operation can not be reversed.\n"
         "The instruction must be in the state \"active\" or \"trash\".";
@@ -447,6 +448,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& nested = add.add("instruction", "Add nested instructions either with child instructions IDs or base instructions IDs",
                            runInstructionAddNested);
+    nested.prints = json::printsNothing();
     nested.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
     nested.flags().addInt("position", "", 0,
                           "Position of the nested instruction (required). Position 0 means the nested instruction is "
@@ -458,8 +460,12 @@ void registerInstructionCommands(cli::Command& root) {
     nested.markRequired("instruction-id");
     nested.markRequired("position");
 
-    addLanguageFlags(add.add("language", "Add language to instruction", runInstructionAddLanguage));
-    addLanguageFlags(remove.add("language", "Remove language from instruction", runInstructionRemoveLanguage));
+    auto& addLanguage = add.add("language", "Add language to instruction", runInstructionAddLanguage);
+    addLanguage.prints = json::printsNothing();
+    addLanguageFlags(addLanguage);
+    auto& removeLanguage = remove.add("language", "Remove language from instruction", runInstructionRemoveLanguage);
+    removeLanguage.prints = json::printsNothing();
+    addLanguageFlags(removeLanguage);
 }
 
 }  // namespace zem::cmd

@@ -17,7 +17,7 @@ void runInteractionGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "interaction-id");
     http::Values query = api::langQuery(cmd);
     records::interaction interaction;
-    api::simpleGetRequest("api/interaction/" + std::to_string(id), query, interaction);
+    api::getAndPrint("api/interaction/" + std::to_string(id), query, interaction);
 }
 
 // Decodes the creation reply as `Created` and prints the interaction inside it.
@@ -54,29 +54,28 @@ void runInteractionCreate(cli::Command& cmd, const cli::Args&) {
     if (!nominalValue.empty()) body["nominalValue"] = nominalValue;
     body["showNominalValue"] = showNominalValue;
 
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/row/" + std::to_string(rowID) + "/interaction";
-    auto resp = api::sendRequest(conn, "POST", path, api::encodeBody(json::Value(body)), "Error creating interaction: ",
-                                 query);
+    auto resp = api::sendOrFail(api::call("POST", path, api::encodeBody(json::Value(body)), query), "Error creating interaction: ");
     if (lowered == "confirm") printCreatedInteraction<records::createConfirmInteraction>(resp);
     else printCreatedInteraction<records::createNumberInteraction>(resp);
 }
 
 void runInteractionTagLs(cli::Command&, const cli::Args&) {
     json::List<records::interactionTag> tags;
-    api::simpleGetRequest("api/interaction-tag", {}, tags);
+    api::getAndPrint("api/interaction-tag", {}, tags);
 }
 
 void runInteractionValueGetHistory(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "interaction-value-id");
     json::List<records::interactionValueHistory> history;
-    api::simpleGetRequest("api/interaction-value/" + std::to_string(id) + "/history", {}, history);
+    api::getAndPrint("api/interaction-value/" + std::to_string(id) + "/history", {}, history);
 }
 
 void runInteractionValueGetByPersistentInteraction(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "persistent-interaction-id");
     json::List<records::interactionValue> values;
-    api::simpleGetRequest("api/persistent-interaction/" + std::to_string(id) + "/interaction-value", {}, values);
+    api::getAndPrint("api/persistent-interaction/" + std::to_string(id) + "/interaction-value", {}, values);
 }
 
 }  // namespace
@@ -85,10 +84,12 @@ void registerInteractionCommands(cli::Command& root) {
     cli::Command& interaction = root.at("interaction");
 
     auto& get = interaction.add("get", "Get interaction", runInteractionGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::interaction>();
     get.flags().addInt("interaction-id", "", 0, "The ID of the interaction");
     get.flags().addText("lang", "l", "", "Language of the interaction");
 
     auto& create = interaction.add("create", "Creates an interaction", runInteractionCreate);
+    create.prints = json::prints<records::interaction>();
     create.flags().addInt("row-id", "", 0, "The ID of the row");
     create.flags().addText("type", "", "",
                            "The type of the interaction (required).The type currently supported are \"confirm\" and "
@@ -107,16 +108,19 @@ void registerInteractionCommands(cli::Command& root) {
 
     cli::Command& tag = root.at("interaction-tag");
     auto& ls = tag.add("ls", "List interaction tags", runInteractionTagLs);
+    ls.prints = json::prints<json::List<records::interactionTag>>();
     ls.aliases = {"list"};
 
     cli::Command& value = root.at("interaction-value");
     auto& valueGet = value.add("get", "Fetch related objects");
     auto& history = valueGet.add("history [interaction-value-id]", "Get history", runInteractionValueGetHistory,
                                  cli::maximumNArgs(1));
+    history.prints = json::prints<json::List<records::interactionValueHistory>>();
     history.flags().addInt("interaction-value-id", "", 0, "The ID of the interaction value");
     auto& byPersistent = valueGet.add("by-persistent-interaction",
                                       "Retrieve the interaction values marked by the persistent interaction ID.",
                                       runInteractionValueGetByPersistentInteraction, cli::maximumNArgs(1));
+    byPersistent.prints = json::prints<json::List<records::interactionValue>>();
     byPersistent.flags().addInt("persistent-interaction-id", "", 0, "The ID of the persistent interaction");
 }
 

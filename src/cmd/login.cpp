@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -10,15 +9,12 @@
 #include "cmd/ping.hpp"
 #include "config/store.hpp"
 #include "util/interrupt.hpp"
+#include "util/stdout.hpp"
 #include "util/strings.hpp"
 
 namespace zem::cmd {
 namespace {
 
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // Reads one line from standard input, byte by byte so that nothing after the line break
 // is taken from the stream; the line must end with a line break, or, with `endMayClose`, with
@@ -72,12 +68,12 @@ std::string prompt(std::string_view question, bool secret) {
     {
         std::optional<EchoOff> echo;
         if (secret) echo.emplace();
-        writeOut(question);
+        writeStdoutNow(question);
         line = readLine();
-        if (echo && echo->active()) writeOut("\n");
+        if (echo && echo->active()) writeStdoutNow("\n");
     }
     if (!line) {
-        writeOut("\n");
+        writeStdoutNow("\n");
         fatal("error reading input: " + line.error().message);
     }
     return std::string(trim(*line));
@@ -111,9 +107,8 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
         valueOrFatal(store.writeAs("./.zem.yml"), "can not write to config: ");
     }
 
-    auto text = valueOrFatal(encodePingOutput(reply), "Error constructing reply: ");
     logLine("Logged in successfully");
-    writeOut(text + " \n");
+    valueOrFatal(printPingOutput(reply), "Error constructing reply: ");
 }
 
 }  // namespace
@@ -121,6 +116,7 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
 void registerLoginCommand(cli::Command& root) {
     auto& login = root.add("login", "Log into a Tarvello instance. The provided information will be stored in a config file.",
                            runLogin);
+    login.prints = json::prints<records::pingOutput>();
     login.flags().addText("host", "", "", "Tarvello instance hostname");
     login.flags().addText("token", "t", "", "OAuth access token");
     login.flags().addBool("insecure", "i", false, "Connect to the server without validating the certificate");

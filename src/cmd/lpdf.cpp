@@ -18,7 +18,7 @@ constexpr const char* kLPDFCreateLong =
     "With --from-global the local PDF is copied from a global PDF instead, and no file is uploaded.";
 
 void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto instructionID = api::getID(cmd, args, "instruction-id");
     const std::int64_t fromGlobal = cmd.getInt("from-global");
     const std::string file = cmd.getString("file");
@@ -27,8 +27,7 @@ void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
     const std::string instructionPath = "api/instruction/" + std::to_string(instructionID) + "/local-pdf/";
     records::lPDF lpdf;
     if (fromGlobal != 0) {
-        auto resp = api::sendRequest(conn, "POST", instructionPath + "from-global/" + std::to_string(fromGlobal),
-                                     std::nullopt, "Error creating local PDF: ", api::langQuery(cmd));
+        auto resp = api::sendOrFail(api::call("POST", instructionPath + "from-global/" + std::to_string(fromGlobal), std::nullopt, api::langQuery(cmd)), "Error creating local PDF: ");
         api::printReply(resp, lpdf);
         return;
     }
@@ -43,6 +42,7 @@ void registerLpdfCommands(cli::Command& root) {
                                    "Language to use. If not set the servers default is used. Does not always have an effect.");
 
     auto& create = lpdf.add("create", "Create local pdf", runLPDFCreate, cli::noArgs());
+    create.prints = json::prints<records::lPDF>();
     create.aliases = {"new"};
     create.longHelp = kLPDFCreateLong;
     create.flags().addInt("instruction-id", "", 0, "The ID of the related instruction");

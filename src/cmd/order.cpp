@@ -58,7 +58,7 @@ void runOrderGet(cli::Command& cmd, const cli::Args& args) {
     http::Values query = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "order-id");
     records::order order;
-    api::simpleGetRequest(orderPath(id), query, order);
+    api::getAndPrint(orderPath(id), query, order);
 }
 
 void runOrderGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
@@ -67,11 +67,11 @@ void runOrderGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
 
 void runOrderScheduledLs(cli::Command& cmd, const cli::Args&) {
     json::List<records::scheduledOrder> orders;
-    api::simpleGetRequest("api/order/scheduled", orderLsCreateValues(cmd), orders);
+    api::getAndPrint("api/order/scheduled", orderLsCreateValues(cmd), orders);
 }
 
 void runOrderAddInstruction(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto orderID = cmd.getInt("order-id");
     if (orderID == 0) fatal("Order ID not specified");
     auto instructionID = cmd.getInt("instruction-id");
@@ -84,18 +84,18 @@ void runOrderAddInstruction(cli::Command& cmd, const cli::Args&) {
     body["useLatestInstruction"] = cmd.getBool("use-latest-instruction");
 
     const std::string path = orderPath(orderID) + "/instruction/" + std::to_string(instructionID);
-    api::sendRequest(conn, "PUT", path, api::encodeBody(json::Value(body)), "Error attaching instruction to order: ");
+    api::sendOrFail(api::call("PUT", path, api::encodeBody(json::Value(body))), "Error attaching instruction to order: ");
     logLine("Successfully attached instruction to order");
 }
 
 void runOrderAddVariables(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto orderID = cmd.getInt("order-id");
     if (orderID == 0) fatal("Order ID not specified");
     // Standard input is read to its end even from a terminal: the variables come only from there.
     std::string data = api::getDataFromStdin();
     if (!json::checkValid(data)) fatal("Input is not in valid JSON encoding");
-    api::sendRequest(conn, "PATCH", orderPath(orderID) + "/variables", data, "Error attaching variables to order: ");
+    api::sendOrFail(api::call("PATCH", orderPath(orderID) + "/variables", data), "Error attaching variables to order: ");
     logLine("Successfully attached variables to order");
 }
 
@@ -118,10 +118,9 @@ void runOrderRemoveProgress(cli::Command& cmd, const cli::Args& args) {
             fatal("Progress ID out of range: " + std::to_string(progressID));
         body.push_back({.ProgressID = static_cast<std::uint32_t>(progressID), .Archived = archived});
     }
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = orderPath(id) + "/progress";
-    api::sendRequest(conn, "DELETE", path, api::encodeBody(body),
-                     "Error occur while removing progress from an order " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, api::encodeBody(body)), "Error occur while removing progress from an order " + path + ": ");
     logLine("Successfully remove progress from an order");
 }
 
@@ -186,6 +185,7 @@ void registerOrderCommands(cli::Command& root) {
     order.persistentFlags().addText("lang", "l", "", kLangUsage);
 
     auto& ls = order.add("ls", "List orders", runOrderLs);
+    ls.prints = json::prints<json::List<records::order>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List orders. Without flags only orders that are not finished are shown, that is orders in the states\n"
@@ -201,11 +201,13 @@ void registerOrderCommands(cli::Command& root) {
     addOrderLsFlags(ls);
 
     auto& get = order.add("get [order-id]", "Retrieve a single order by ID.", runOrderGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::order>();
     get.flags().addInt("order-id", "", 0, "The ID of the order");
 
     auto& getEntries =
         get.add("classifier-entry", "Retrieve the list of external classifier entries attached to an order.",
                 runOrderGetExternalClassifier, cli::maximumNArgs(1));
+    getEntries.prints = json::prints<json::List<records::classifierEntry>>();
     getEntries.aliases = {"class-e"};
     getEntries.flags().addInt("order-id", "", 0, "The ID of the order");
 
@@ -214,6 +216,7 @@ void registerOrderCommands(cli::Command& root) {
     auto& add = order.add("add", "Add other objects to orders");
 
     auto& addInstruction = add.add("instruction", "Add instruction to order", runOrderAddInstruction, cli::noArgs());
+    addInstruction.prints = json::printsNothing();
     addInstruction.aliases = {"instr"};
     addInstruction.longHelp = "Add an instruction to an order. The order must be in the state \"in-edit\".";
     addInstruction.flags().addInt("order-id", "", 0, "The ID of the order (required)");
@@ -228,6 +231,7 @@ void registerOrderCommands(cli::Command& root) {
     addInstruction.markRequired("instruction-id");
 
     auto& addVariables = add.add("variables", "Add variables to order", runOrderAddVariables, cli::noArgs());
+    addVariables.prints = json::printsNothing();
     addVariables.aliases = {"var"};
     addVariables.longHelp =
         "Add a set of variables with order specific information to an order. The order must be in the state\n"
@@ -238,6 +242,7 @@ void registerOrderCommands(cli::Command& root) {
     auto& addEntry =
         add.add("classifier-entry", "Attach a classifier entry to an order. The order must be in the state 'in-edit'.",
                 runOrderAddClassifierEntry, cli::noArgs());
+    addEntry.prints = json::printsNothing();
     addEntry.aliases = {"class-e"};
     addEntry.longHelp =
         "Attach a classifier entry to an order. The order must be in the state 'in-edit'.\n"
@@ -252,6 +257,7 @@ void registerOrderCommands(cli::Command& root) {
     auto& removeEntry = remove.add("classifier-entry",
                                    "Detach a classifier entry from an order. The order must be in the state 'in-edit'.",
                                    runOrderRemoveClassifierEntry, cli::noArgs());
+    removeEntry.prints = json::printsNothing();
     removeEntry.aliases = {"class-e"};
     removeEntry.longHelp =
         "Detach a classifier entry from an order. The order must be in the state 'in-edit'.\n"
@@ -263,6 +269,7 @@ void registerOrderCommands(cli::Command& root) {
 
     auto& removeProgress =
         remove.add("progress", "Remove progress from an order.", runOrderRemoveProgress, cli::noArgs());
+    removeProgress.prints = json::printsNothing();
     removeProgress.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     removeProgress.flags().addIntList("progress-ids", "", "The IDs of the progresses to remove (required)");
     removeProgress.flags().addBool(
@@ -274,6 +281,7 @@ void registerOrderCommands(cli::Command& root) {
     auto& scheduled = order.add("scheduled", "Interact with scheduled orders");
 
     auto& scheduledLs = scheduled.add("ls", "List all scheduled orders", runOrderScheduledLs, cli::noArgs());
+    scheduledLs.prints = json::prints<json::List<records::scheduledOrder>>();
     scheduledLs.aliases = {"list"};
     scheduledLs.longHelp =
         "List all scheduled orders. At least the start-date or the due-date time filter has to be given, as a\n"

@@ -11,6 +11,7 @@
 #include "api/query.hpp"
 #include "api/request.hpp"
 #include "cmd/order.hpp"
+#include "json/describe.hpp"
 #include "json/output.hpp"
 
 namespace zem::cmd {
@@ -73,7 +74,7 @@ std::string createOrderEditJSON(const std::string& name, const cli::Command& cmd
 }
 
 void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/order";
     http::Values query;
     std::string body;
@@ -86,13 +87,13 @@ void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
         if (name.empty()) fatal("No name of order specified");
         body = createOrderEditJSON(name, cmd, AutomaticCompletion::always);
     }
-    auto resp = api::sendRequest(conn, "POST", path, body, "Error creating order: ", query);
+    auto resp = api::sendOrFail(api::call("POST", path, body, query), "Error creating order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
 void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
     const std::string path = orderPath(id);
     const http::Values query = api::langQuery(cmd);
@@ -105,13 +106,13 @@ void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
     }
 
     std::string body = createOrderEditJSON(cmd.getString("name"), cmd, AutomaticCompletion::whenGiven);
-    auto resp = api::sendRequest(conn, "PATCH", path, body, "Error updating order: ", query);
+    auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
 void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
 
     records::order current;
@@ -124,14 +125,13 @@ void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
     if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
     if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
 
-    auto resp = api::sendRequest(conn, "POST", orderPath(id) + "/copy", api::encodeBody(json::Value(body)),
-                                 "Error copying order: ", api::langQuery(cmd));
+    auto resp = api::sendOrFail(api::call("POST", orderPath(id) + "/copy", api::encodeBody(json::Value(body)), api::langQuery(cmd)), "Error copying order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
 void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "order-id");
 
     records::order current;
@@ -154,7 +154,7 @@ void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
               "\", but has to be in the state \"in-edit\" or \"template\"");
     }
 
-    auto resp = api::sendRequest(conn, method, path, api::encodeBody(json::Value(body)), "Error publishing order: ");
+    auto resp = api::sendOrFail(api::call(method, path, api::encodeBody(json::Value(body))), "Error publishing order: ");
     records::order order;
     api::printReply(resp, order);
 }
@@ -162,10 +162,9 @@ void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
 void setArchived(cli::Command& cmd, const cli::Args& args, bool archived, std::string_view failWord) {
     auto id = api::getID(cmd, args, "order-id");
     json::Value body = json::Value::Object{{"archived", archived}};
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = orderPath(id);
-    auto resp = api::sendRequest(conn, "PATCH", path, api::encodeBody(body),
-                                 "Error while " + std::string(failWord) + " " + path + ": ");
+    auto resp = api::sendOrFail(api::call("PATCH", path, api::encodeBody(body)), "Error while " + std::string(failWord) + " " + path + ": ");
     records::order order;
     api::printReply(resp, order);
 }
@@ -176,9 +175,9 @@ void runOrderUnarchive(cli::Command& cmd, const cli::Args& args) { setArchived(c
 
 void runOrderDelete(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "order-id");
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = orderPath(id);
-    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
 }
 
 void addOrderCreateFlags(cli::Command& cmd) {
@@ -218,9 +217,8 @@ void addOrderUpdateFlags(cli::Command& cmd) {
 }  // namespace
 
 Result<void> fetchOrder(std::int32_t id, records::order& order) {
-    auto conn = api::loadConfig();
-    if (!conn) return std::unexpected(conn.error());
-    auto resp = api::trySend(*conn, "GET", orderPath(id), std::nullopt);
+    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
+    auto resp = api::send(api::get(orderPath(id)));
     if (!resp) return fail("Error receiving order: " + resp.error().message);
     return json::parseJSONResponse(resp->body, order);
 }
@@ -229,6 +227,7 @@ void registerOrderEditCommands(cli::Command& order) {
     const auto idFlag = [](cli::Command& leaf) { leaf.flags().addInt("order-id", "", 0, "The ID of the order"); };
 
     auto& create = order.add("create", "Create order", runOrderCreate, cli::maximumNArgs(1));
+    create.prints = json::prints<records::order>();
     create.aliases = {"new"};
     create.longHelp =
         "Create an order and return it. The first argument is the name of the order, which --name can also set.\n"
@@ -239,12 +238,14 @@ void registerOrderEditCommands(cli::Command& order) {
                            "A custom order id for this order - it must be unique within all custom order ids");
 
     auto& update = order.add("update [order-id]", "Update order", runOrderUpdate, cli::maximumNArgs(1));
+    update.prints = json::prints<records::order>();
     update.longHelp = "Update the metadata of an order by ID. Without --order-id the first argument is the order ID.";
     idFlag(update);
     addOrderCreateFlags(update);
     addOrderUpdateFlags(update);
 
     auto& copy = order.add("copy", "Copy an order", runOrderCopy, cli::maximumNArgs(1));
+    copy.prints = json::prints<records::order>();
     copy.longHelp =
         "Duplicate an order into the state \"in-edit\" or \"not-started\". The order must not be in the state\n"
         "\"template\". A start date has to be set.";
@@ -265,6 +266,7 @@ void registerOrderEditCommands(cli::Command& order) {
                          "to be given, e.g. 2019-07-23T13:10:11+02:00");
 
     auto& publish = order.add("publish [order-id]", "Publish order", runOrderPublish, cli::maximumNArgs(1));
+    publish.prints = json::prints<records::order>();
     publish.longHelp =
         "Publish an order. The first argument is the order ID. The order must be in the state \"in-edit\" or\n"
         "\"template\"; for an order in the state \"template\" the exact start date that belongs to the scheduled\n"
@@ -275,12 +277,15 @@ void registerOrderEditCommands(cli::Command& order) {
                             "2019-07-23T13:10:11+02:00");
 
     auto& archive = order.add("archive", "Archive order", runOrderArchive, cli::maximumNArgs(1));
+    archive.prints = json::prints<records::order>();
     idFlag(archive);
 
     auto& unarchive = order.add("unarchive", "Unarchive order", runOrderUnarchive, cli::maximumNArgs(1));
+    unarchive.prints = json::prints<records::order>();
     idFlag(unarchive);
 
     auto& del = order.add("delete [order-id]", "Delete a single order by ID.", runOrderDelete, cli::maximumNArgs(1));
+    del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     idFlag(del);
 }

@@ -10,10 +10,9 @@ namespace zem::cmd {
 namespace {
 
 void runOrderInstructionAssignmentDelete(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     auto id = api::getID(cmd, args, "order-instruction-assignment-id");
-    api::sendRequest(conn, "DELETE", "api/order-instruction-assignment/" + std::to_string(id), std::nullopt,
-                     "Error deleting order instruction assignment: ");
+    api::sendOrFail(api::call("DELETE", "api/order-instruction-assignment/" + std::to_string(id), std::nullopt), "Error deleting order instruction assignment: ");
     logLine("Deleted order instruction assignment with id: " + std::to_string(id));
 }
 
@@ -24,6 +23,7 @@ void registerOrderInstructionAssignmentCommands(cli::Command& root) {
 
     auto& del = group.add("delete [order-instruction-assignment-id]", "Delete order instruction assignment",
                           runOrderInstructionAssignmentDelete, cli::maximumNArgs(1));
+    del.prints = json::printsNothing();
     del.longHelp =
         "Remove an instruction from an order by deleting the order instruction assignment. This is only possible\n"
         "while the order has not been started.";

@@ -1,27 +1,24 @@
 #include "cmd/ping.hpp"
 
-#include <cstdio>
-
 #include "api/request.hpp"
 #include "api/session.hpp"
 #include "config/store.hpp"
 #include "json/value.hpp"
+#include "util/stdout.hpp"
 #include "util/strings.hpp"
 #include "cmd/families.hpp"
-#include "http/http.hpp"
-#include "json/codec.hpp"
+#include "json/output.hpp"
 
 namespace zem::cmd {
 
-Result<records::pingOutput> ping(http::Url serverURL, const std::string& token) {
-    return ping(api::createClient(), std::move(serverURL), token);
-}
-
-Result<records::pingOutput> ping(http::Client& client, http::Url serverURL, const std::string& token) {
-    serverURL.path = "api";
-    if (auto r = http::doRequestB(client, serverURL, "GET", token, std::nullopt); !r) return std::unexpected(r.error());
-    serverURL.path = "api/version";
-    auto resp = http::doRequestB(client, serverURL, "GET", token, std::nullopt);
+Result<records::pingOutput> ping(const http::Url& serverURL, const std::string& token) {
+    const http::Connection conn{serverURL, token};
+    auto probe = api::get("api");
+    probe.connection = conn;
+    if (auto r = api::send(probe); !r) return std::unexpected(r.error());
+    auto versionCall = api::get("api/version");
+    versionCall.connection = conn;
+    auto resp = api::send(versionCall);
     if (!resp) return std::unexpected(resp.error());
     records::VersionInfo version;
     if (auto r = json::decode(resp->body, version); !r)
@@ -29,8 +26,8 @@ Result<records::pingOutput> ping(http::Client& client, http::Url serverURL, cons
     return records::pingOutput{.Server = serverURL.scheme + "://" + serverURL.host, .Version = version.Version};
 }
 
-Result<std::string> encodePingOutput(const records::pingOutput& out) {
-    return json::indentJSON(json::encodeCompact(out, json::EscapeHTML::yes), "", "  ");
+Result<void> printPingOutput(const records::pingOutput& out) {
+    return json::output().print(out, json::Layout{json::EscapeHTML::yes, "  ", " \n"});
 }
 
 namespace {
@@ -51,8 +48,9 @@ void runPingAllProfiles() {
         auto outcome = [&]() -> Result<records::pingOutput> {
             auto conn = api::loadConfig();
             if (!conn) return std::unexpected(Error{"Error loading config: " + conn.error().message});
-            http::Client client(api::clientSettings(std::chrono::seconds(60)));
-            auto out = ping(client, conn->url, conn->token);
+            auto out = ping(conn->url, conn->token);
+            // The next profile's certificate setting needs a client of its own.
+            api::closeClients();
             if (!out) return std::unexpected(Error{"Error pinging server. " + out.error().message});
             return out;
         }();
@@ -67,7 +65,7 @@ void runPingAllProfiles() {
     }
     auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(json::Value(std::move(results)), "", "  "),
                              "Error constructing reply: ");
-    std::fputs(text.c_str(), stdout);
+    writeStdout(text);
     if (!failed.empty()) fatal("Error pinging profiles: " + join(failed, ", "));
 }
 
@@ -75,14 +73,14 @@ void runPing(cli::Command& cmd, const cli::Args&) {
     if (cmd.getBool("all-profiles")) return runPingAllProfiles();
     auto conn = valueOrFatal(api::loadConfig(), "Error loading config: ");
     auto out = valueOrFatal(ping(conn.url, conn.token), "Error pinging server. ");
-    auto text = valueOrFatal(encodePingOutput(out), "Error constructing reply: ");
-    std::fputs((text + " \n").c_str(), stdout);
+    valueOrFatal(printPingOutput(out), "Error constructing reply: ");
 }
 
 }  // namespace
 
 void registerPingCommand(cli::Command& root) {
     auto& ping = root.add("ping", "Test connection and authentication", runPing);
+    ping.prints = json::prints<records::pingOutput>();
     ping.longHelp =
         "Test the connection to the Tarvello server and verify that your authentication token\n"
         "is still valid. If successful the command will return some basic information like the\n"

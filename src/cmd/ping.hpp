@@ -8,13 +8,11 @@
 
 namespace zem::cmd {
 
-// Requests api and api/version on `serverURL` with one 60-second client; returns the
-// server address and version. An undecodable version reply ends the command.
-Result<records::pingOutput> ping(http::Url serverURL, const std::string& token);
-// The same test on a client of the caller's.
-Result<records::pingOutput> ping(http::Client& client, http::Url serverURL, const std::string& token);
+// Requests api and api/version on `serverURL` with `token` (not the configured ones); returns
+// the server address and version. An undecodable version reply ends the command.
+Result<records::pingOutput> ping(const http::Url& serverURL, const std::string& token);
 
-// Encodes the test's result as `zem ping` and `zem login` print it.
-Result<std::string> encodePingOutput(const records::pingOutput& out);
+// Prints the test's result as `zem ping` and `zem login` do.
+Result<void> printPingOutput(const records::pingOutput& out);
 
 }  // namespace zem::cmd

@@ -70,19 +70,19 @@ void runProgressGet(cli::Command& cmd, const cli::Args& args) {
     http::Values values = api::langQuery(cmd);
     auto id = api::getID(cmd, args, "progress-id");
     records::progress progress;
-    api::simpleGetRequest(progressPath(id), values, progress);
+    api::getAndPrint(progressPath(id), values, progress);
 }
 
 void runProgressGetHistory(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
     json::List<records::progressHistory> history;
-    api::simpleGetRequest("api/progress-history/progress/" + std::to_string(id), {}, history);
+    api::getAndPrint("api/progress-history/progress/" + std::to_string(id), {}, history);
 }
 
 void runProgressGetStepLog(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
     json::List<records::stepLog> stepLogs;
-    api::simpleGetRequest(progressPath(id) + "/step-log-timestamp", {}, stepLogs);
+    api::getAndPrint(progressPath(id) + "/step-log-timestamp", {}, stepLogs);
 }
 
 void runProgressGetInteractionValues(cli::Command& cmd, const cli::Args& args) {
@@ -92,7 +92,7 @@ void runProgressGetInteractionValues(cli::Command& cmd, const cli::Args& args) {
     values["interactionTagIds"] = {api::bracketedList(cmd.getIntList("interaction-tag-ids"))};
     auto id = api::getID(cmd, args, "progress-id");
     json::List<records::interactionValue> interactionValues;
-    api::simpleGetRequest(progressPath(id) + "/interaction-value", values, interactionValues);
+    api::getAndPrint(progressPath(id) + "/interaction-value", values, interactionValues);
 }
 
 void runProgressGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
@@ -105,16 +105,15 @@ void runProgressGetMediaFeedback(cli::Command& cmd, const cli::Args& args) {
     if (auto archived = cmd.getString("archived"); !archived.empty()) values["archived"] = {archived};
     auto id = api::getID(cmd, args, "progress-id");
     json::List<records::mediaFeedback> feedback;
-    api::simpleGetRequest(progressPath(id) + "/media-feedback", values, feedback);
+    api::getAndPrint(progressPath(id) + "/media-feedback", values, feedback);
 }
 
 void runProgressUpdate(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
     json::Value::Object body;
     if (auto name = cmd.getString("name"); !name.empty()) body["name"] = name;
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "PUT", progressPath(id), api::encodeBody(json::Value(body)),
-                     "Error occurred while updating progress title: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("PUT", progressPath(id), api::encodeBody(json::Value(body))), "Error occurred while updating progress title: ");
     logLine("Successfully update progress title");
 }
 
@@ -130,8 +129,8 @@ void runProgressLock(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "progress-id");
     const bool locked = cmd.getBool("locked");
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"locked", locked}}));
-    auto conn = api::requireConfig();
-    lockProgressResponse(locked, api::trySend(conn, "PATCH", progressPath(id) + "/lock", body));
+    api::requireConfig();
+    lockProgressResponse(locked, api::send(api::call("PATCH", progressPath(id) + "/lock", body)));
 }
 
 void runProgressReopen(cli::Command& cmd, const cli::Args& args) {
@@ -141,9 +140,8 @@ void runProgressReopen(cli::Command& cmd, const cli::Args& args) {
     auto note = cmd.getString("note");
     if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress");
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"note", note}}));
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "PATCH", progressPath(id) + "/reopen", body,
-                                 "Error occurred while reopening progress: ", values);
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::call("PATCH", progressPath(id) + "/reopen", body, values), "Error occurred while reopening progress: ");
     records::progress progress;
     api::printReply(resp, progress);
 }
@@ -162,6 +160,7 @@ void addProgressIDFlag(cli::Command& cmd, std::string usage = "The ID of the pro
 
 void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, cli::Handler run) {
     auto& leaf = parent.add("classifier-entry", std::move(shortHelp), std::move(run));
+    leaf.prints = json::printsNothing();
     leaf.longHelp = std::move(longHelp);
     api::addClassifierEntryAssignFlags(leaf, "The IDs of the classifier entries (required)", api::SingleEntryFlag::no);
     addProgressIDFlag(leaf, "The ID of the progress (required)");
@@ -177,6 +176,7 @@ void registerProgressCommands(cli::Command& root) {
         "lang", "l", "", "Language to use; if not set the servers default is used; does not always have an effect");
 
     auto& ls = progress.add("ls", "List all progresses", runProgressLs, cli::noArgs());
+    ls.prints = json::prints<json::List<records::progress>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List all finished progresses, to retrieve all unfinished progresses set the --state=in-progress flag.";
@@ -207,15 +207,18 @@ void registerProgressCommands(cli::Command& root) {
 
     auto& get = progress.add("get [progress-id]", "Retrieve a single progress by ID.", runProgressGet,
                              cli::maximumNArgs(1));
+    get.prints = json::prints<records::progress>();
     addProgressIDFlag(get);
 
     auto& stepLog = get.add("step-log [progress-id]", "Get step logs", runProgressGetStepLog, cli::maximumNArgs(1));
+    stepLog.prints = json::prints<json::List<records::stepLog>>();
     stepLog.longHelp = "Get step logs for progress which contains information when steps in progress where last opened";
     addProgressIDFlag(stepLog);
 
     auto& interactionValue = get.add("interaction-value",
                                      "Retrieve the list of interaction values attached to a progress.",
                                      runProgressGetInteractionValues, cli::maximumNArgs(1));
+    interactionValue.prints = json::prints<json::List<records::interactionValue>>();
     addProgressIDFlag(interactionValue);
     interactionValue.flags().addText("updated-at", "", "", timeRangeUsage("updated-at"));
     interactionValue.flags().addIntList("interaction-tag-ids", "",
@@ -225,11 +228,13 @@ void registerProgressCommands(cli::Command& root) {
     auto& classifierEntry = get.add("classifier-entry [progress-id]",
                                     "Retrieve the list of external classifier entries attached to the progress.",
                                     runProgressGetExternalClassifier, cli::maximumNArgs(1));
+    classifierEntry.prints = json::prints<json::List<records::classifierEntry>>();
     addProgressIDFlag(classifierEntry);
 
     auto& mediaFeedback = get.add("media-feedback [progress-id]",
                                   "Retrieve the list of media feedback attached to the progress.",
                                   runProgressGetMediaFeedback);
+    mediaFeedback.prints = json::prints<json::List<records::mediaFeedback>>();
     addProgressIDFlag(mediaFeedback);
     mediaFeedback.flags().addText("archived", "", "exclude",
                                   "Filters the media feedback by 'archived' property. Allowed values are: (include | "
@@ -238,20 +243,24 @@ void registerProgressCommands(cli::Command& root) {
 
     auto& history = progress.add("history [progress-id]", "Get progress history", runProgressGetHistory,
                                  cli::maximumNArgs(1));
+    history.prints = json::prints<json::List<records::progressHistory>>();
     history.longHelp = "Get history of progress state changes and changes in the passed property";
     addProgressIDFlag(history);
 
     auto& update = progress.add("update [progress-id]", "Update the metadata of a progress by ID.", runProgressUpdate);
+    update.prints = json::printsNothing();
     addProgressIDFlag(update);
     update.flags().addText("name", "", "", "New name of the progress");
 
     auto& lock = progress.add("lock [progress-id]", "Lock and Unlock progress by ID", runProgressLock);
+    lock.prints = json::printsNothing();
     addProgressIDFlag(lock);
     lock.flags().addBool("locked", "", true, "The progress should be lock or unlock");
     lock.markRequired("progress-id");
     lock.markRequired("locked");
 
     auto& reopen = progress.add("reopen [progress-id]", "Reopen progress by ID", runProgressReopen);
+    reopen.prints = json::prints<records::progress>();
     addProgressIDFlag(reopen);
     reopen.flags().addText("note", "", "", "Reason of reopening progress");
     reopen.markRequired("progress-id");

@@ -7,6 +7,7 @@
 
 #include "api/request.hpp"
 #include "cmd/progress.hpp"
+#include "json/describe.hpp"
 #include "http/transfer.hpp"
 #include "records/progress.hpp"
 
@@ -61,11 +62,11 @@ void writeExport(const std::string& path, std::string_view data) {
 void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
     std::string target = cmd.getString("filepath");
     if (target.empty()) target = "./report_" + args[0] + ".csv";
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/progress/" + args[0] + "/csv";
     http::Values values;
     if (cmd.getBool("custom")) values["custom"] = {"true"};
-    auto resp = api::sendRequest(conn, "GET", path, std::nullopt, "Error running GET " + path + ": ", values);
+    auto resp = api::sendOrFail(api::get(path, values), "Error running GET " + path + ": ");
     records::progressCsv csv;
     valueOrFatal(json::parseJSONResponse(resp.body, csv));
     writeExport(target, csv.CSV);
@@ -93,14 +94,14 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
     for (const auto& s : kReportSwitches) settings[s.key] = cmd.getBool(s.flag);
     const std::string body = api::encodeBody(json::Value(settings));
 
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string progressPath = "api/progress/" + args[0];
-    auto generated = api::trySend(conn, "POST", progressPath + "/generate-pdf", body);
+    auto generated = api::send(api::call("POST", progressPath + "/generate-pdf", body));
     if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);
 
     logLine("Waiting for PDF generation to finish (timeout 100 sec.)");
     for (int poll = 0; poll < kMaxPolls; ++poll) {
-        auto resp = valueOrFatal(api::trySend(conn, "GET", progressPath, std::nullopt));
+        auto resp = api::sendOrFail(api::get(progressPath));
         records::progress progress;
         valueOrFatal(json::parseJSONResponse(resp.body, progress));
         if (!progress.PDFs) continue;
@@ -109,8 +110,7 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
             if (report.Status == "completed") {
                 std::string target = cmd.getString("filepath");
                 if (target.empty()) target = "./report_" + args[0] + ".pdf";
-                auto source = api::requestURL(conn, "api/report-pdf/" + std::to_string(report.ID) + "/file");
-                valueOrFatal(http::downloadFile(target, api::createClient(), source, conn.token));
+                api::sendOrFail(api::download("api/report-pdf/" + std::to_string(report.ID) + "/file", target));
                 return;
             }
             if (report.Status == "failed")
@@ -127,6 +127,7 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
 void registerProgressReportCommands(cli::Command& progress) {
     auto& csv = progress.add("download-csv [progress-id]", "Download a progress as csv", runProgressDownloadCsv,
                              cli::exactArgs(1));
+    csv.prints = json::printsFile();
     csv.longHelp =
         "Download a progress given by its id as a csv file. If no filepath is specified\n"
         "the file will be downloaded to the current directory.";
@@ -135,6 +136,7 @@ void registerProgressReportCommands(cli::Command& progress) {
 
     auto& pdf = progress.add("generate-report-pdf [progress-id]", "Generate and download a report-pdf for a progress",
                              runProgressGeneratePdf, cli::exactArgs(1));
+    pdf.prints = json::printsFile();
     pdf.longHelp = "Generate and download a report-pdf for a progress, the language of the pdf must be specified.";
     pdf.flags().addText("filepath", "", "", "Download filepath");
     pdf.flags().addText("lang", "l", "", "Language of output pdf (required)");

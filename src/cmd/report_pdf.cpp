@@ -12,18 +12,16 @@ void runReportPdfLs(cli::Command& cmd, const cli::Args&) {
     const auto progressID = cmd.getInt("progress-id");
     if (progressID == 0) {
         json::List<records::reportPdf> reports;
-        api::simpleGetRequest("api/report-pdf", {}, reports);
+        api::getAndPrint("api/report-pdf", {}, reports);
         return;
     }
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/progress/" + std::to_string(progressID);
-    auto resp = api::sendRequest(conn, "GET", path, std::nullopt, "Error running GET " + path + ": ");
+    auto resp = api::sendOrFail(api::get(path), "Error running GET " + path + ": ");
     records::progress progress;
     valueOrFatal(json::parseJSONResponse(resp.body, progress));
     // This listing keeps the standard encoder's escaping of <, > and &.
-    auto text = valueOrFatal(json::marshalIndent(progress.PDFs, "", "  ", json::EscapeHTML::yes),
-                             "Error generating response: ");
-    json::writeStdout(text + "\n");
+    valueOrFatal(json::output().print(progress.PDFs, json::kEscapedLayout));
 }
 
 void runReportPdfDownload(cli::Command& cmd, const cli::Args& args) {
@@ -36,6 +34,7 @@ void registerReportPdfCommands(cli::Command& root) {
     cli::Command& reportPdf = root.at("report-pdf");
 
     auto& ls = reportPdf.add("ls", "List all report-pdfs", runReportPdfLs, cli::noArgs());
+    ls.prints = json::prints<json::List<records::reportPdf>>();
     ls.aliases = {"list"};
     ls.longHelp = "List all report-pdfs. This can be filtered by submitting a progress-id.";
     ls.flags().addInt("progress-id", "", 0, "The id of a progress");

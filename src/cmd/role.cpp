@@ -7,7 +7,7 @@ namespace {
 
 void runRoleLs(cli::Command&, const cli::Args&) {
     json::List<records::role> roles;
-    api::simpleGetRequest("api/role", {}, roles);
+    api::getAndPrint("api/role", {}, roles);
 }
 
 }  // namespace
@@ -15,6 +15,7 @@ void runRoleLs(cli::Command&, const cli::Args&) {
 void registerRoleCommands(cli::Command& root) {
     cli::Command& role = root.at("role");
     auto& ls = role.add("ls", "List all roles", runRoleLs);
+    ls.prints = json::prints<json::List<records::role>>();
     ls.aliases = {"list"};
 }
 

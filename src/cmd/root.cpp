@@ -163,8 +163,10 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
         if (*g.alias) group.aliases.push_back(g.alias);
     }
 
+    cmd::registerOutputOptions(*root);
     cmd::registerLoginCommand(*root);
     cmd::registerPingCommand(*root);
+    cmd::registerSchemaCommand(*root);
     if (!reach.all) {
         if (reach.group) reach.group->registerFamily(*root);
     } else {

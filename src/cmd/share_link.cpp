@@ -16,7 +16,7 @@ void runShareLinkInstruction(cli::Command& cmd, const cli::Args& args) {
     // Tarvello knows "cardView" and "firstStep"; anything else is left for the server to judge.
     if (auto target = cmd.getString("display-target"); !target.empty()) query["displayTarget"] = {target};
     records::shareLink link;
-    api::simpleGetRequest("api/internal-shared-link/instruction/" + std::to_string(id), query, link);
+    api::getAndPrint("api/internal-shared-link/instruction/" + std::to_string(id), query, link);
 }
 
 }  // namespace
@@ -25,6 +25,7 @@ void registerShareLinkCommands(cli::Command& root) {
     cli::Command& shareLink = root.at("share-link");
 
     auto& instruction = shareLink.add("instruction", "Create a share link", runShareLinkInstruction, cli::maximumNArgs(1));
+    instruction.prints = json::prints<records::shareLink>();
     instruction.longHelp = "Create a share Link for an instruction. You have to give an instruction-id, other flags are optional.";
     instruction.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
     instruction.flags().addText("lang", "l", "", "Language which is used to open the instruction (example --lang=de)");

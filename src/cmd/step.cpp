@@ -20,11 +20,11 @@ void runStepGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "step-id");
     http::Values query = api::langQuery(cmd);
     records::step step;
-    api::simpleGetRequest("api/step/" + std::to_string(id), query, step);
+    api::getAndPrint("api/step/" + std::to_string(id), query, step);
 }
 
 void runStepCreate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     http::Values query{{"lang", {cmd.getString("lang")}}};
     // The server stores the type as sent, so it goes out exactly as typed.
     const std::string type = cmd.getString("type");
@@ -32,7 +32,7 @@ void runStepCreate(cli::Command& cmd, const cli::Args& args) {
     if (!isCreatableStepType(type)) fatal("Currently 'tutorial' and 'default' steps can be created");
     auto instructionID = api::getID(cmd, args, "instruction-id");
     const std::string path = "api/instruction/" + std::to_string(instructionID) + "/step-list";
-    auto resp = api::sendRequest(conn, "POST", path, api::encodeBody(json::Value(body)), "Error creating step: ", query);
+    auto resp = api::sendOrFail(api::call("POST", path, api::encodeBody(json::Value(body)), query), "Error creating step: ");
     records::createdStep created;
     valueOrFatal(json::parseJSONResponse(resp.body, created));
     api::printModel(created.Step);
@@ -44,10 +44,12 @@ void registerStepCommands(cli::Command& root) {
     cli::Command& step = root.at("step");
 
     auto& get = step.add("get", "Retrieve a single step by ID", runStepGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::step>();
     get.flags().addInt("step-id", "", 0, "The ID of the step");
     get.flags().addText("lang", "", "", "The language of the step");
 
     auto& create = step.add("create", "Creates a step", runStepCreate, cli::maximumNArgs(4));
+    create.prints = json::prints<records::step>();
     create.longHelp =
         "Creates a step for an instruction with a name, type and language. The supported types are \"tutorial\" and "
         "\"default\".";

@@ -37,30 +37,28 @@ void runTaskLs(cli::Command& cmd, const cli::Args&) {
     if (auto createdAt = cmd.getString("created-at"); !createdAt.empty()) values["createdAt"] = {createdAt};
     if (auto dueDate = cmd.getString("due-date"); !dueDate.empty()) values["dueDate"] = {dueDate};
 
-    json::List<records::task> tasks;
-    if (auto pageSize = cmd.getString("page-size"); pageSize == "all") {
-        tasks = api::fetchAllPages<records::paginatedTask>("api/task", std::move(values), kTaskPageSize);
-    } else {
-        applyCustomPaginatedParameterToTask(pageSize, cmd.getInt("page-index"), values);
-        records::paginatedTask page;
-        api::simpleGetRequest("api/task", values, page, api::PrintJSON::no);
-        tasks = std::move(page.Items);
+    const std::string pageSize = cmd.getString("page-size");
+    if (pageSize == "all") {
+        api::printAllPages<records::paginatedTask>("api/task", std::move(values), "Error parsing model: ", kTaskPageSize);
+        return;
     }
-    api::printModel(tasks, "Error parsing model: ");
+    applyCustomPaginatedParameterToTask(pageSize, cmd.getInt("page-index"), values);
+    records::paginatedTask page;
+    api::getInto("api/task", values, page);
+    api::printModel(page.Items, "Error parsing model: ");
 }
 
 void runTaskGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "task-id");
     records::task task;
-    api::simpleGetRequest(taskPath(id), {}, task);
+    api::getAndPrint(taskPath(id), {}, task);
 }
 
 // The entries come with the task itself; only that list of the answer is printed.
 void runTaskGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "task-id");
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "GET", taskPath(id), std::nullopt,
-                                 "Error occurred while retrieving external classifier entries of the task: ");
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::get(taskPath(id)), "Error occurred while retrieving external classifier entries of the task: ");
     records::classifierEntriesOfTask entries;
     valueOrFatal(json::parseJSONResponse(resp.body, entries));
     api::printModel(entries.ExternalClassifierEntries, "Error generating response: ");
@@ -72,6 +70,7 @@ void registerTaskCommands(cli::Command& root) {
     cli::Command& task = root.at("task");
 
     auto& ls = task.add("ls", "List the task", runTaskLs);
+    ls.prints = json::prints<json::List<records::task>>();
     ls.flags().addTextList("states", "",
                            "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
     ls.markChoices("states", {"not-started", "in-progress"});
@@ -85,11 +84,13 @@ void registerTaskCommands(cli::Command& root) {
     ls.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0. (default: \"0\")");
 
     auto& get = task.add("get [task-id]", "Get single task with ID", runTaskGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::task>();
     get.flags().addInt("task-id", "", 0, "The ID of the task");
 
     auto& getEntries =
         get.add("classifier-entry [task-id]", "Retrieve the list of external classifier entries attached to a task.",
                 runTaskGetExternalClassifier, cli::maximumNArgs(1));
+    getEntries.prints = json::prints<json::List<records::classifierEntry>>();
     getEntries.flags().addInt("task-id", "", 0, "The ID of the task");
 }
 

@@ -91,17 +91,15 @@ const TranslationKind* findKind(std::string_view type) {
     return nullptr;
 }
 
-// Uploads the name of element `index` to `serverURL` (its path already set) and appends its
-// result to `responses`; returns the error mark, set when this upload failed or `errorOccurred`
-// was set already.
+// Uploads the name of element `index` to `path` and appends its result to `responses`; returns
+// the error mark, set when this upload failed or `errorOccurred` was set already.
 bool uploadTranslationObjectAndReturnCustomResponse(const std::vector<records::Translation>& translations,
-                                                     std::size_t index, http::Client& client, const http::Url& serverURL,
-                                                     std::string_view token, bool errorOccurred,
+                                                     std::size_t index, std::string path, bool errorOccurred,
                                                      std::vector<records::Response>& responses) {
     const auto& translation = translations[index];
     records::Response response{.VersionPersistentID = translation.VersionPersistentID, .Type = translation.Type};
     const records::UploadName upload{.Name = translation.Name.value_or(std::map<std::string, std::string>{})};
-    auto sent = http::doRequestB(client, serverURL, "PATCH", token, api::encodeBody(upload));
+    auto sent = api::send(api::call("PATCH", std::move(path), api::encodeBody(upload)));
     if (!sent) {
         response.Detail = sent.error().message;
         errorOccurred = true;
@@ -132,8 +130,7 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
             fatal("Validation Error: " + *report);
     }
 
-    auto conn = api::requireConfig();
-    auto& client = api::createClient();
+    api::requireConfig();
     std::vector<records::Response> responses;
     bool errorOccurred = false;
     for (std::size_t i = 0; i < translations.size(); ++i) {
@@ -154,15 +151,13 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
             errorOccurred = true;
             continue;
         }
-        http::Url url = conn.url;
-        url.path = std::string(kind->path) + std::to_string(translation.VersionPersistentID);
-        errorOccurred = uploadTranslationObjectAndReturnCustomResponse(translations, i, client, url, conn.token,
-                                                                       errorOccurred, responses);
+        errorOccurred = uploadTranslationObjectAndReturnCustomResponse(
+            translations, i, std::string(kind->path) + std::to_string(translation.VersionPersistentID), errorOccurred,
+            responses);
     }
 
     // Unlike the other commands, the results are printed with four blanks and the escaping encoder.
-    auto text = valueOrFatal(json::marshalIndent(responses, "", "    ", json::EscapeHTML::yes));
-    json::writeStdout(text + "\n");
+    valueOrFatal(json::output().print(responses, json::Layout{json::EscapeHTML::yes, "    ", "\n"}));
 }
 
 }  // namespace
@@ -171,6 +166,7 @@ void registerTranslationCommands(cli::Command& root) {
     cli::Command& translation = root.at("translation");
 
     auto& upload = translation.add("upload", "Upload translation", runUploadTranslation);
+    upload.prints = json::prints<json::List<records::Response>>();
     upload.longHelp = kUploadLong;
     upload.flags().addText("filepath", "", "", "Path of the file containing the translations");
     upload.flags().addText("format", "", "json-array", "Format of the file. Currently, only json-array is supported");

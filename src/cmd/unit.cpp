@@ -8,13 +8,13 @@ namespace {
 
 void runUnitLs(cli::Command&, const cli::Args&) {
     json::List<records::unit> units;
-    api::simpleGetRequest("api/unit", {}, units);
+    api::getAndPrint("api/unit", {}, units);
 }
 
 void runUnitGet(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "unit-id");
     records::unit unit;
-    api::simpleGetRequest("api/unit/" + std::to_string(id), {}, unit);
+    api::getAndPrint("api/unit/" + std::to_string(id), {}, unit);
 }
 
 void runUnitCreate(cli::Command& cmd, const cli::Args& args) {
@@ -26,17 +26,17 @@ void runUnitCreate(cli::Command& cmd, const cli::Args& args) {
         if (auto name = api::getName(cmd, args, "name"); !name.empty()) values["name"] = name;
         body = api::encodeBody(json::Value(values));
     }
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "POST", "api/unit", body, "Error creating unit: ");
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::call("POST", "api/unit", body), "Error creating unit: ");
     records::unit unit;
     api::printReply(resp, unit);
 }
 
 void runUnitDelete(cli::Command& cmd, const cli::Args& args) {
     auto id = api::getID(cmd, args, "unit-id");
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "/api/unit/" + std::to_string(id);
-    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
 }
 
 }  // namespace
@@ -45,16 +45,20 @@ void registerUnitCommands(cli::Command& root) {
     cli::Command& unit = root.at("unit");
 
     auto& ls = unit.add("ls", "Lists all units", runUnitLs);
+    ls.prints = json::prints<json::List<records::unit>>();
     ls.aliases = {"list"};
 
     auto& get = unit.add("get", "Retrieve a single unit by ID", runUnitGet, cli::maximumNArgs(1));
+    get.prints = json::prints<records::unit>();
     get.flags().addInt("unit-id", "", 0, "The ID of the unit");
 
     auto& create = unit.add("create", "Create unit with a unique name (mandatory)", runUnitCreate, cli::maximumNArgs(1));
+    create.prints = json::prints<records::unit>();
     create.aliases = {"new"};
     create.flags().addText("name", "", "", "The name of the unit");
 
     auto& del = unit.add("delete", "Delete unit", runUnitDelete, cli::maximumNArgs(1));
+    del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.longHelp =
         "Delete a single unit by ID. Only possible, if the unit is unused (no interactions refer to it) and a custom unit.";

@@ -62,57 +62,55 @@ void runUserLs(cli::Command& cmd, const cli::Args&) {
     if (auto ids = cmd.getIntList("group-ids"); !ids.empty()) query["groupIds"] = {api::bracketedList(ids)};
     if (cmd.getBool("all")) query["archived"] = {"true"};
     json::List<records::user> users;
-    api::simpleGetRequest("api/user", query, users);
+    api::getAndPrint("api/user", query, users);
 }
 
 void runUserGet(cli::Command&, const cli::Args& args) {
     records::user user;
-    api::simpleGetRequest("api/user/" + args[0], {}, user);
+    api::getAndPrint("api/user/" + args[0], {}, user);
 }
 
 void runUserCreate(cli::Command& cmd, const cli::Args&) {
     std::string body = api::isDataPipedIn() ? api::getDataFromStdin() : api::encodeBody(getUserEditFlags(cmd));
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "POST", "api/user", body, "Error creating user: ");
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::call("POST", "api/user", body), "Error creating user: ");
     records::user user;
     api::printReply(resp, user);
 }
 
 void runUserUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto conn = api::requireConfig();
-    auto resp = api::sendRequest(conn, "PATCH", "api/user/" + args[0], api::encodeBody(getUserEditFlags(cmd)),
-                                 "Error updating user: ");
+    api::requireConfig();
+    auto resp = api::sendOrFail(api::call("PATCH", "api/user/" + args[0], api::encodeBody(getUserEditFlags(cmd))), "Error updating user: ");
     records::user user;
     api::printReply(resp, user);
 }
 
 void runUserDelete(cli::Command&, const cli::Args& args) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     const std::string path = "api/user/" + args[0];
-    api::sendRequest(conn, "DELETE", path, std::nullopt, "Error running DELETE " + path + ": ");
+    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
 }
 
 void runUserAddRole(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "PUT", userRolePath(cmd), std::nullopt, "Error attaching role to user: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("PUT", userRolePath(cmd), std::nullopt), "Error attaching role to user: ");
     logLine("Successfully attached role to user");
 }
 
 void runUserRemoveRole(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
-    api::sendRequest(conn, "DELETE", userRolePath(cmd), std::nullopt, "Error removing role from user: ");
+    api::requireConfig();
+    api::sendOrFail(api::call("DELETE", userRolePath(cmd), std::nullopt), "Error removing role from user: ");
     logLine("Successfully removed role from user");
 }
 
 void runUserPushInstruction(cli::Command& cmd, const cli::Args&) {
-    auto conn = api::requireConfig();
+    api::requireConfig();
     json::Value::Object body;
     body["instructionId"] = cmd.getInt("instruction-id");
     if (auto lang = cmd.getString("lang"); !lang.empty()) body["lang"] = lang;
     if (auto step = cmd.getInt("step-version-persistent-id"); step > 0) body["stepVersionPersistentId"] = step;
     body["useLatestVersion"] = cmd.getBool("latest");
-    auto resp = api::sendRequest(conn, "POST", "api/user/" + std::to_string(cmd.getInt("user-id")) + "/push-instruction",
-                                 api::encodeBody(json::Value(body)), "Error fetching users: ");
+    auto resp = api::sendOrFail(api::call("POST", "api/user/" + std::to_string(cmd.getInt("user-id")) + "/push-instruction", api::encodeBody(json::Value(body))), "Error fetching users: ");
     records::pushResponse reply;
     api::printReply(resp, reply);
 }
@@ -125,27 +123,37 @@ void registerUserCommands(cli::Command& root) {
     auto& remove = user.add("remove", "Remove object from user");
 
     auto& ls = user.add("ls", "List all users", runUserLs);
+    ls.prints = json::prints<json::List<records::user>>();
     ls.aliases = {"list"};
     ls.flags().addBool("all", "a", false, "Include archived users");
     ls.flags().addIntList("group-ids", "", "Filter the users by group IDs");
 
-    user.add("get [user-id]", "Get user by ID", runUserGet, cli::exactArgs(1));
+    auto& get = user.add("get [user-id]", "Get user by ID", runUserGet, cli::exactArgs(1));
+    get.prints = json::prints<records::user>();
 
     auto& create = user.add("create", "Create a user. A unique username must be set.", runUserCreate);
+    create.prints = json::prints<records::user>();
     create.aliases = {"new"};
     addUserEditFlags(create);
     create.markRequired("username");
 
     auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", runUserUpdate, cli::exactArgs(1));
+    update.prints = json::prints<records::user>();
     addUserEditFlags(update);
 
     auto& del = user.add("delete [user-id]", "Delete a user by ID", runUserDelete, cli::exactArgs(1));
+    del.prints = json::printsNothing();
     del.aliases = {"del"};
 
-    addUserRoleFlags(add.add("role", "Add specified role to specified user", runUserAddRole, cli::noArgs()));
-    addUserRoleFlags(remove.add("role", "Remove specified role from specified user", runUserRemoveRole, cli::noArgs()));
+    auto& addRole = add.add("role", "Add specified role to specified user", runUserAddRole, cli::noArgs());
+    addRole.prints = json::printsNothing();
+    addUserRoleFlags(addRole);
+    auto& removeRole = remove.add("role", "Remove specified role from specified user", runUserRemoveRole, cli::noArgs());
+    removeRole.prints = json::printsNothing();
+    addUserRoleFlags(removeRole);
 
     auto& push = user.add("push-instruction", "Push instruction to user", runUserPushInstruction);
+    push.prints = json::prints<records::pushResponse>();
     push.aliases = {"pi"};
     push.longHelp =
         "To push an instruction to a user the instruction must be in the state active or\n"

@@ -19,8 +19,18 @@ Result<Response> doRequestB(Client& client, const Url& serverURL, std::string_vi
     auto response = client.send(request);
     if (!response) return response;
     if (auto status = checkRespCode(*response); !status)
-        return fail(status.error().message + "\nRequest url: " + request.url);
+        return std::unexpected(statusError(*response, std::move(status.error()), request.url));
     return response;
+}
+
+Error statusError(const Response& resp, Error refused, std::string_view url) {
+    refused.message += "\nRequest url: ";
+    refused.message += url;
+    auto failure = std::make_shared<RequestFailure>();
+    failure->status = resp.status;
+    failure->body = resp.body;
+    refused.request = std::move(failure);
+    return refused;
 }
 
 Result<void> checkRespCode(const Response& resp) {

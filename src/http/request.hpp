@@ -25,6 +25,10 @@ struct Connection {
 Result<Response> doRequestB(Client& client, const Url& serverURL, std::string_view method,
                             std::string_view token, const std::optional<std::string>& body);
 
+// Returns the error of a reply whose status `checkRespCode` refused: its text followed by
+// "\nRequest url: <url>", with the status and body kept in `Error::request`.
+Error statusError(const Response& resp, Error refused, std::string_view url);
+
 // Accepts 200, 201 and 204; any other status becomes the error text the user is shown.
 Result<void> checkRespCode(const Response& resp);
 

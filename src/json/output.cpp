@@ -1,6 +1,5 @@
 #include "json/output.hpp"
 
-#include <cstdio>
 
 namespace zem::json {
 
@@ -12,8 +11,9 @@ std::string responseParseError(std::string_view decoderMessage, std::string_view
     return message;
 }
 
-void writeStdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+Output& output() {
+    static Output theOutput;
+    return theOutput;
 }
 
 namespace detail {

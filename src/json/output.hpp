@@ -11,15 +11,13 @@
 
 #include "json/codec.hpp"
 #include "util/error.hpp"
+#include "util/stdout.hpp"
 
 namespace zem::json {
 
 // Builds the message of a reply that does not decode: the decoder's text, a line break,
 // and the whole reply as received.
 std::string responseParseError(std::string_view decoderMessage, std::string_view body);
-
-// Writes `text` to standard output unchanged.
-void writeStdout(std::string_view text);
 
 // Writes the text of a printed result to standard output in blocks of about this size.
 inline constexpr std::size_t kStdoutBlockSize = 128 * 1024;
@@ -88,29 +86,119 @@ Result<void> parseJSONResponse(std::string_view body, T& out) {
     return {};
 }
 
+// How a result is laid out on standard output. Results are indented by two blanks, without
+// HTML escaping, with a line break at the end; a few commands keep a layout of their own.
+struct Layout {
+    EscapeHTML escape = EscapeHTML::no;
+    std::string_view indent = "  ";
+    std::string_view end = "\n";
+};
+// Two blanks with <, > and & escaped.
+inline constexpr Layout kEscapedLayout{EscapeHTML::yes, "  ", "\n"};
+
+// Takes the place of the default printing while an output option is active: it receives every
+// result as compact JSON (<, > and & as they are), and decides itself what to print.
+class Shaper {
+public:
+    virtual ~Shaper() = default;
+    // One whole result.
+    virtual Result<void> value(std::string_view compact) = 0;
+    // A list that arrives in pieces (the pages of a fetch-all): each element as it arrives, then
+    // the end of the list.
+    virtual Result<void> element(std::string_view compact) = 0;
+    virtual Result<void> endList() = 0;
+    // A local file the command wrote; nothing is printed for it by default.
+    virtual Result<void> file(std::string_view path) = 0;
+    // Tells whether the elements of a list are printed as they arrive, so that a page failing
+    // after others were printed must say which one it was.
+    virtual bool streams() const { return false; }
+};
+
 namespace detail {
 
-// Prints what `write(writer)` writes on standard output as results are printed: indented by two
-// blanks, without HTML escaping, handed on in blocks while it is written, one line break at the
-// end. A failure of `write` is returned as "Error generating response: " and its text.
+// Prints what `write(writer)` writes on standard output as `layout` says, handed on in blocks
+// while it is written. A failure of `write` is returned as "Error generating response: " and
+// its text.
 template <class Write>
-Result<void> printResult(Write&& write) {
-    Writer writer(EscapeHTML::no, "", "  ");
+Result<void> printResult(Write&& write, const Layout& layout = {}) {
+    Writer writer(layout.escape, "", layout.indent);
     writer.flushTo(writeStdout, kStdoutBlockSize);
     if (auto written = write(writer); !written) return fail("Error generating response: " + written.error().message);
     writeStdout(writer.text());
-    writeStdout("\n");
+    writeStdout(layout.end);
     return {};
 }
 
 }  // namespace detail
 
-// Prints `model` on standard output, indented by two blanks, without HTML escaping; the
-// text is the one JSONMarshalIndentNoEscape gives, laid out and written while it is encoded.
+// The one way a command's results reach standard output: a value (a record, a list of records,
+// a generic value), a list that arrives in pieces, or a note that a file was written. Without a
+// shaper the value is printed in its layout; with one, the shaper receives it instead.
+class Output {
+public:
+    // Installs `shaper` (nullptr: the default printing again); the caller keeps it alive.
+    void setShaper(Shaper* shaper) { m_shaper = shaper; }
+    Shaper* shaper() const { return m_shaper; }
+
+    // Prints `value`; a value that cannot be encoded prints nothing and returns
+    // "Error generating response: " and the reason.
+    template <class T>
+    Result<void> print(const T& value, const Layout& layout = {}) {
+        if (auto ok = detail::checkEncodable(value); !ok) return fail("Error generating response: " + ok.error().message);
+        if (m_shaper) return m_shaper->value(encodeCompact(value, EscapeHTML::no));
+        return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, value); }, layout);
+    }
+
+    // Reports a local file the command wrote.
+    Result<void> fileWritten(std::string_view path) {
+        if (m_shaper) return m_shaper->file(path);
+        return {};
+    }
+
+    // A list of `Item` printed as one list once it is complete (`finish`), its pieces added
+    // as they arrive. With a shaper each element is handed on at once instead of held.
+    template <class Item>
+    class Pieces {
+    public:
+        explicit Pieces(Output& output) : m_output(output) {}
+        Result<void> add(std::vector<Item>&& items) {
+            if (Shaper* shaper = m_output.shaper()) {
+                for (const Item& item : items) {
+                    if (auto ok = detail::checkEncodable(item); !ok)
+                        return fail("Error generating response: " + ok.error().message);
+                    if (auto handed = shaper->element(encodeCompact(item, EscapeHTML::no)); !handed) return handed;
+                }
+                return {};
+            }
+            m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+            return {};
+        }
+        Result<void> finish() {
+            if (Shaper* shaper = m_output.shaper()) return shaper->endList();
+            return m_output.print(List<Item>(std::move(m_items)));
+        }
+
+    private:
+        Output& m_output;
+        std::vector<Item> m_items;
+    };
+
+    template <class Item>
+    Pieces<Item> pieces() {
+        return Pieces<Item>(*this);
+    }
+
+private:
+    Shaper* m_shaper = nullptr;
+};
+
+// The command's output.
+Output& output();
+
+// Prints `model` on standard output through the command's output (see `Output::print`).
 template <class T>
 Result<void> parseModelAndPrintJSON(const T& model) {
-    if (auto ok = detail::checkEncodable(model); !ok) return fail("Error generating response: " + ok.error().message);
-    return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, model); });
+    return output().print(model);
 }
 
 // Decodes the reply `body` into `model` and prints it.

@@ -2,6 +2,7 @@
 // Error values returned by helpers, and the one fatal path of the program.
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,10 +12,21 @@ namespace zem {
 // Tells apart the few failures a caller reacts to differently.
 enum class ErrorKind { generic, notFound };
 
+// What is known of a request that failed, for code that reacts to the failure (retries,
+// exit statuses) rather than only showing it.
+struct RequestFailure {
+    std::string method;
+    std::string path;        // as the command wrote it
+    long status = 0;         // the reply's HTTP status; 0 when no reply came
+    std::string body;        // the reply's body, when one came
+    bool transport = false;  // the exchange itself failed (connection, time-out, refused redirect)
+};
+
 // An error a helper returns; `message` is the exact text the user may see.
 struct Error {
     std::string message;
     ErrorKind kind = ErrorKind::generic;
+    std::shared_ptr<const RequestFailure> request;  // set for a failed request
 };
 
 template <class T>
@@ -22,7 +34,10 @@ using Result = std::expected<T, Error>;
 
 // Builds the unexpected value of a Result from a message.
 inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::generic) {
-    return std::unexpected(Error{std::move(message), kind});
+    Error error;
+    error.message = std::move(message);
+    error.kind = kind;
+    return std::unexpected(std::move(error));
 }
 
 // Thrown by `fatal`; only zem::main catches it.

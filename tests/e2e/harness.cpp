@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <httplib.h>
@@ -20,6 +21,46 @@
 
 namespace zem::e2e {
 namespace {
+
+// Appends `text` as a JSON string.
+void appendJSONString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// Adds one line {"args": [...], "out": "..."} to the file of the results the run printed, which a
+// later test step checks against `zem schema` (tests/e2e/validate_outputs.py). The line is
+// written with one call on a file opened for appending, so test processes running side by side
+// do not mix their lines.
+void recordResult([[maybe_unused]] const std::vector<std::string>& args, [[maybe_unused]] const std::string& out) {
+#ifdef ZEM_E2E_OUTPUTS
+    std::string line = "{\"args\":[";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) line += ',';
+        appendJSONString(line, args[i]);
+    }
+    line += "],\"out\":";
+    appendJSONString(line, out);
+    line += "}\n";
+    const int fd = open(ZEM_E2E_OUTPUTS, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return;
+    if (write(fd, line.data(), line.size()) < 0) ADD_FAILURE() << "could not record a printed result";
+    close(fd);
+#endif
+}
 
 bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -326,6 +367,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.status == 0 && !result.out.empty() && options.stdoutPath.empty()) recordResult(args, result.out);
     return result;
 }
 

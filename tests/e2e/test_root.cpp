@@ -63,7 +63,15 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "      --page-size string   Limit the maximum of returned entities. Can be between 20 and 200. If you "
               "want to fetch all entries you can use \"all\". (default \"100\")\n\n"
               "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
-              "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n");
+              "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n\n"
+              "Output Flags:\n"
+              "      --fields string   Print only these keys of each record, in its order (id,name; dotted for nested "
+              "records: steps.name); without a value, list the keys and send nothing\n"
+              "      --jq string       Print the results of this jq filter on the result (jq's numbers are doubles: "
+              "integers beyond 2^53 lose digits)\n"
+              "      --ndjson          Print a list as one compact record per line as each page arrives; when a later "
+              "page fails, the lines printed stay, the error names the page index, exit status 1\n"
+              "      --raw             With --jq, print string results bare, one per line\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
 }
 

@@ -188,12 +188,12 @@ TEST_F(StoreTest, ClientSettingsFollowDebugAndInsecure) {
 }
 
 TEST_F(StoreTest, OneClientPerTimeOutIsSharedByTheCommand) {
-    http::Client& first = createClient();
-    EXPECT_EQ(&createClient(), &first);
+    http::Client& first = sessionClient(kDefaultTimeout);
+    EXPECT_EQ(&sessionClient(kDefaultTimeout), &first);
     EXPECT_EQ(first.settings().timeout, kDefaultTimeout);
-    http::Client& upload = createClientWithCustomTimeout(kMediaCreateTimeout);
+    http::Client& upload = sessionClient(kMediaCreateTimeout);
     EXPECT_NE(&upload, &first);
-    EXPECT_EQ(&createClientWithCustomTimeout(kMediaCreateTimeout), &upload);
+    EXPECT_EQ(&sessionClient(kMediaCreateTimeout), &upload);
     EXPECT_EQ(upload.settings().timeout, kMediaCreateTimeout);
 }
 

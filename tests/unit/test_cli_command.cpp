@@ -250,6 +250,76 @@ TEST(Command, AGroupGivenAWordThatNamesNoCommandFails) {
     EXPECT_EQ(t.seen, Args{"dp"});
 }
 
+TEST(Flags, AnOptionalValueMayBeLeftOut) {
+    struct Case {
+        Args args;
+        std::string value;
+        Args positional;
+    };
+    const Case cases[] = {
+        {{"thing", "do", "--pick"}, "", {}},                 // last word
+        {{"thing", "do", "--pick", "--all"}, "", {}},        // before another flag
+        {{"thing", "do", "--pick="}, "", {}},
+        {{"thing", "do", "--pick", "a,b"}, "a,b", {}},       // the next word is its value
+        {{"thing", "do", "--pick=a", "7"}, "a", {"7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Tree t;
+        Flag& pick = t.root.persistentFlags().addText("pick", "", "", "Pick");
+        pick.optionalValue = true;
+        EXPECT_EQ(t.run(c.args), std::nullopt) << t.last.err;
+        EXPECT_TRUE(pick.changed);
+        EXPECT_EQ(pick.textValue, c.value);
+        EXPECT_EQ(t.seen, c.positional);
+    }
+    Tree t;
+    EXPECT_EQ(t.run({"thing", "do", "--name"}), "flag needs an argument: --name");
+}
+
+TEST(Command, FlagsUnderAHeadingFollowTheGlobalFlagsOnLeavesThatPrintJSON) {
+    Tree t;
+    t.root.persistentFlags().addBool("shape", "", false, "Shape the output").heading = "Output";
+    t.leaf->prints = Prints{PrintsKind::record, {}};
+    ASSERT_EQ(t.run({"thing", "do", "--help"}), std::nullopt);
+    const std::string& help = t.last.out;
+    const auto global = help.find("Global Flags:\n");
+    const auto output = help.find("\n\nOutput Flags:\n      --shape   Shape the output\n");
+    ASSERT_NE(global, std::string::npos) << help;
+    ASSERT_NE(output, std::string::npos) << help;
+    EXPECT_LT(global, output);
+    EXPECT_EQ(help.find("--shape"), output + 22) << "listed once, under its heading";
+    // Not on a leaf that prints nothing, nor on a group.
+    t.leaf->prints = Prints{PrintsKind::nothing, {}};
+    ASSERT_EQ(t.run({"thing", "do", "--help"}), std::nullopt);
+    EXPECT_EQ(t.last.out.find("--shape"), std::string::npos) << t.last.out;
+    ASSERT_EQ(t.run({"thing", "--help"}), std::nullopt);
+    EXPECT_EQ(t.last.out.find("--shape"), std::string::npos) << t.last.out;
+}
+
+TEST(Command, APreflightRunsBeforeTheInitialiserAndMayAnswerTheCommand) {
+    Tree t;
+    std::vector<std::string> order;
+    bool answer = false;
+    t.root.addPreflight([&](Command& cmd) {
+        order.push_back("preflight " + cmd.name());
+        return answer;
+    });
+    t.root.addInitializer([&](Command&) { order.push_back("init"); });
+    t.leaf->markRequired("name");
+    EXPECT_EQ(t.run({"thing", "do", "--name=x"}), std::nullopt);
+    EXPECT_EQ(order, (std::vector<std::string>{"preflight do", "init"}));
+    EXPECT_TRUE(t.ran);
+    // An answered command checks no arguments and no required flags, and runs nothing else.
+    t.ran = false;
+    answer = true;
+    order.clear();
+    t.leaf->args = noArgs();
+    EXPECT_EQ(t.run({"thing", "do", "extra"}), std::nullopt);
+    EXPECT_EQ(order, (std::vector<std::string>{"preflight do"}));
+    EXPECT_FALSE(t.ran);
+}
+
 TEST(Command, AliasesResolve) {
     Tree t;
     t.root.child("thing")->aliases = {"th"};

@@ -35,6 +35,10 @@ struct Tree {
         ls.flags().addTextList("states", "s", "States");
         ls.markChoices("states", {"new", "active", "archived", "in-edit"});
         ls.flags().addIntList("ids", "", "Ids");
+        create.flags().addText("pick", "", "", "Keys to keep").valueCandidates = [](const Command&) {
+            return std::vector<ValueCandidate>{{"id", "integer"}, {"name", "string"}, {"notes", "string or null"}};
+        };
+        media.add("ls", "List media", [](Command&, const Args&) {});
         media.add("purge", "Purge media", [](Command&, const Args&) {}).hidden = true;
         root.add("member", "Interact with members");
         addFrameworkCommands(root);
@@ -64,7 +68,8 @@ TEST(Completion, RequestAnswersCandidatesWithHelpAndADirective) {
         // Flags: own and inherited, sorted; no hidden or deprecated ones; tabs kept off the line.
         {{"media", "create", "-"},
          "--all\tAll\n--config\tConfig file\n--file\tFile to upload (required)\n--filepath\tDownload filepath\n"
-         "--help\thelp for create\n--lang\tLanguage\n--name\tName of the media\n--report-path\tWhere the report goes\n:0\n"},
+         "--help\thelp for create\n--lang\tLanguage\n--name\tName of the media\n--pick\tKeys to keep\n"
+         "--report-path\tWhere the report goes\n:0\n"},
         {{"media", "create", "--o"}, ":0\n"},
         {{"media", "create", "--s"}, ":0\n"},
         // Values: file names for flags that take a file (marked, or named like one), else nothing.
@@ -93,6 +98,11 @@ TEST(Completion, RequestAnswersCandidatesWithHelpAndADirective) {
         {{"media", "ls", "--states=active,new,"}, "--states=active,new,archived\n--states=active,new,in-edit\n:0\n"},
         {{"media", "ls", "--ids", ""}, ":0\n"},
         {{"media", "ls", "--archived=exclude", "--st"}, "--states\tStates\n:0\n"},
+        // Values a flag offers, with the words that describe them; a list is completed name by name.
+        {{"media", "create", "--pick=n"}, "name\tstring\nnotes\tstring or null\n:0\n"},
+        {{"media", "create", "--pick=id,n"}, "id,name\tstring\nid,notes\tstring or null\n:0\n"},
+        {{"media", "create", "--pick", ""}, "id\tinteger\nname\tstring\nnotes\tstring or null\n:0\n"},
+        {{"media", "create", "--pick=x"}, ":0\n"},
         // After a boolean flag, or once a flag value is complete, no value is awaited.
         {{"media", "create", "--all", "--na"}, "--name\tName of the media\n:0\n"},
         {{"media", "create", "--file=a", "--na"}, "--name\tName of the media\n:0\n"},

@@ -102,5 +102,88 @@ TEST(CommandTree, OtherLinesGetTheWholeTree) {
     }
 }
 
+// Checks the printed keys of `record` and of every record nested in it: a name, keys with
+// names, and a nested record for each key of kind record. Returns the number of keys seen.
+std::size_t checkRecord(const cli::PrintedRecord& record, const std::string& where, int depth = 0) {
+    EXPECT_FALSE(record.name.empty()) << where;
+    if (record.keys == nullptr) {
+        ADD_FAILURE() << where << ": a record without keys";
+        return 0;
+    }
+    std::size_t seen = 0;
+    for (const cli::PrintedKey& key : record.keys()) {
+        ++seen;
+        EXPECT_FALSE(key.name.empty()) << where;
+        if (key.kind != cli::ValueKind::record) continue;
+        // Records do not nest themselves; a deep tree would be a cycle.
+        if (depth > 8) {
+            ADD_FAILURE() << where << "." << key.name << ": records nested too deep";
+            continue;
+        }
+        seen += checkRecord(key.record, where + "." + std::string(key.name), depth + 1);
+    }
+    EXPECT_GT(seen, 0u) << where;
+    return seen;
+}
+
+// Every command that runs something says what it prints, so output options can be checked
+// before a request is sent; a record or list names its record and its keys.
+TEST(CommandTree, EveryLeafDeclaresWhatItPrints) {
+    auto whole = buildRootCommand();
+    std::size_t leaves = 0, records = 0;
+    std::vector<cli::Command*> pending = {whole.get()};
+    while (!pending.empty()) {
+        cli::Command* cmd = pending.back();
+        pending.pop_back();
+        for (const auto& child : cmd->children()) pending.push_back(child.get());
+        if (cmd->isGroup()) {
+            EXPECT_FALSE(cmd->prints.has_value()) << cmd->commandPath() << ": a group prints its help";
+            continue;
+        }
+        ++leaves;
+        SCOPED_TRACE(cmd->commandPath());
+        ASSERT_TRUE(cmd->prints.has_value()) << "no declaration of what it prints";
+        const cli::Prints& prints = *cmd->prints;
+        if (prints.kind == cli::PrintsKind::record || prints.kind == cli::PrintsKind::list) {
+            ++records;
+            checkRecord(prints.record, std::string(prints.record.name));
+        } else {
+            EXPECT_TRUE(prints.record.name.empty());
+            EXPECT_EQ(prints.record.keys, nullptr);
+        }
+    }
+    EXPECT_GT(leaves, 100u);
+    EXPECT_GT(records, 60u);
+}
+
+// A few declarations, checked against what the commands print.
+TEST(CommandTree, DeclarationsNameTheRecordsTheCommandsPrint) {
+    auto whole = buildRootCommand();
+    struct Case {
+        cli::Args path;
+        cli::PrintsKind kind;
+        std::string record;
+    };
+    const Case cases[] = {
+        {{"unit", "ls"}, cli::PrintsKind::list, "unit"},
+        {{"unit", "get"}, cli::PrintsKind::record, "unit"},
+        {{"unit", "delete"}, cli::PrintsKind::nothing, ""},
+        {{"order", "ls"}, cli::PrintsKind::list, "order"},
+        {{"progress", "generate-report-pdf"}, cli::PrintsKind::file, ""},
+        {{"image-feedback", "download"}, cli::PrintsKind::file, ""},
+        {{"ping"}, cli::PrintsKind::record, "pingOutput"},
+        {{"completion", "bash"}, cli::PrintsKind::text, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        cli::Command* cmd = whole.get();
+        for (const auto& word : c.path) cmd = cmd->child(word);
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_TRUE(cmd->prints.has_value());
+        EXPECT_EQ(cmd->prints->kind, c.kind);
+        EXPECT_EQ(cmd->prints->record.name, c.record);
+    }
+}
+
 }  // namespace
 }  // namespace zem

@@ -147,9 +147,25 @@ std::string page(Command& cmd, const std::string& date, const std::string& sourc
     }
     auto local = cmd.localFlags();
     auto inherited = cmd.inheritedFlags();
-    if (std::string entries = flagEntries(local, false); !entries.empty()) out += ".SH OPTIONS\n" + entries;
-    if (std::string entries = flagEntries(inherited, false); !entries.empty())
+    const auto unheaded = [](std::vector<Flag*> flags) {
+        std::erase_if(flags, [](Flag* f) { return !f->heading.empty(); });
+        return flags;
+    };
+    if (std::string entries = flagEntries(unheaded(local), false); !entries.empty()) out += ".SH OPTIONS\n" + entries;
+    if (std::string entries = flagEntries(unheaded(inherited), false); !entries.empty())
         out += ".SH OPTIONS INHERITED FROM PARENT COMMANDS\n" + entries;
+    for (const auto& [heading, flags] : cmd.headedFlags()) {
+        std::string title = heading + " OPTIONS";
+        std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (std::string entries = flagEntries(flags, false); !entries.empty()) out += ".SH " + title + "\n" + entries;
+    }
+    if (!cmd.parent()) {
+        for (const auto& topic : cmd.helpTopics()) {
+            std::string title = "HELP TOPIC " + topic.name;
+            std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::toupper(c); });
+            out += ".SH " + roff(title) + "\n" + paragraphs(topic.text);
+        }
+    }
     std::vector<Flag*> all = local;
     all.insert(all.end(), inherited.begin(), inherited.end());
     if (std::string entries = flagEntries(all, true); !entries.empty())

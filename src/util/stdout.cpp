@@ -1,0 +1,14 @@
+#include "util/stdout.hpp"
+
+#include <cstdio>
+
+namespace zem {
+
+void writeStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void writeStdoutNow(std::string_view text) {
+    writeStdout(text);
+    std::fflush(stdout);
+}
+
+}  // namespace zem

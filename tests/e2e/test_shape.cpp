@@ -1,0 +1,352 @@
+// The output options: --fields, --jq, --raw and --ndjson on real command lines, their refusals
+// before any request, byte-exactness against the unshaped output, and `zem schema`.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cases.hpp"
+
+namespace zem::e2e {
+namespace {
+
+// A group as the server sends it, with a nullable text holding an HTML character.
+const std::string kGroup3 =
+    R"({"id":3,"name":"A & B <x>","description":"Night shift","createdAt":"2021-03-04","createdBy":7,)"
+    R"("createdByUserName":"admin & co","updatedAt":"","updatedBy":null,"numOfUser":12,"archived":false})";
+const std::string kGroup3Printed = R"({
+  "id": 3,
+  "name": "A & B <x>",
+  "description": "Night shift",
+  "createdAt": "2021-03-04",
+  "createdBy": 7,
+  "createdByUserName": "admin \u0026 co",
+  "updatedAt": "",
+  "updatedBy": null,
+  "updatedByUserName": null,
+  "numOfUser": 12,
+  "archived": false
+}
+)";
+const std::string kGroup3Line =
+    R"({"id":3,"name":"A & B <x>","description":"Night shift","createdAt":"2021-03-04","createdBy":7,)"
+    R"("createdByUserName":"admin \u0026 co","updatedAt":"","updatedBy":null,"updatedByUserName":null,)"
+    R"("numOfUser":12,"archived":false})";
+const std::string kGroupKeys =
+    "id\nname\ndescription\ncreatedAt\ncreatedBy\ncreatedByUserName\nupdatedAt\nupdatedBy\nupdatedByUserName\n"
+    "numOfUser\narchived\n";
+
+std::string group(int id) { return R"({"id":)" + std::to_string(id) + R"(,"name":"g)" + std::to_string(id) + "\"}"; }
+std::string groupLine(int id) {
+    return R"({"id":)" + std::to_string(id) + R"(,"name":"g)" + std::to_string(id) +
+           R"(","description":"","createdAt":"","createdBy":null,"createdByUserName":null,"updatedAt":"",)"
+           R"("updatedBy":null,"updatedByUserName":null,"numOfUser":0,"archived":false})";
+}
+
+std::string page(int index, int size, int first, int count) {
+    std::string items;
+    for (int id = first; id < first + count; ++id) items += (items.empty() ? "" : ",") + group(id);
+    return R"({"pageIndex":)" + std::to_string(index) + R"(,"pageSize":)" + std::to_string(size) + R"(,"items":[)" +
+           items + "]}";
+}
+
+Stub pageStub(int index, int size, std::string body, int status = 200) {
+    return Stub{.method = "GET",
+                .path = "/api/groups",
+                .query = "pageIndex=" + std::to_string(index) + "&pageSize=" + std::to_string(size),
+                .status = status,
+                .body = std::move(body)};
+}
+
+Want pageWant(int index, int size) {
+    return {"GET", "/api/groups", "pageIndex=" + std::to_string(index) + "&pageSize=" + std::to_string(size)};
+}
+
+std::string lines(int first, int count, std::string (*line)(int)) {
+    std::string out;
+    for (int id = first; id < first + count; ++id) out += line(id) + "\n";
+    return out;
+}
+
+std::string idLine(int id) { return R"({"id":)" + std::to_string(id) + "}"; }
+std::string idText(int id) { return std::to_string(id); }
+
+TEST(Shape, FieldsKeepTheSelectedKeysInRecordOrder) {
+    const std::vector<Case> cases = {
+        {.name = "two keys in the record's order, whatever the order given",
+         .args = {"group", "get", "3", "--fields", "name,id"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "{\n  \"id\": 3,\n  \"name\": \"A & B <x>\"\n}\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "escaping kept as the unshaped output has it",
+         .args = {"group", "get", "3", "--fields=createdByUserName,createdBy"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "{\n  \"createdBy\": 7,\n  \"createdByUserName\": \"admin \\u0026 co\"\n}\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "every key gives the unshaped bytes",
+         .args = {"group", "get", "3", "--fields=id,name,description,createdAt,createdBy,createdByUserName,"
+                                       "updatedAt,updatedBy,updatedByUserName,numOfUser,archived"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = kGroup3Printed,
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "each record of a page",
+         .args = {"group", "ls", "--fields=id"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 2))},
+         .out = "[\n  {\n    \"id\": 4\n  },\n  {\n    \"id\": 5\n  }\n]\n",
+         .requests = {pageWant(0, 100)}},
+        {.name = "each record of every page fetched",
+         .args = {"group", "ls", "--page-size=all", "--fields=id"},
+         .stubs = {pageStub(0, 200, page(0, 200, 1, 200)), pageStub(1, 200, page(1, 200, 201, 1))},
+         .out = [] {
+             std::vector<std::string> records;
+             for (int id = 1; id <= 201; ++id) records.push_back("{\n  \"id\": " + std::to_string(id) + "\n}\n");
+             return printedList(records);
+         }(),
+         .requests = {pageWant(0, 200), pageWant(1, 200)}},
+        {.name = "without a value: the keys, and nothing sent, also unconfigured",
+         .args = {"group", "ls", "--fields"},
+         .out = kGroupKeys,
+         .configured = false},
+        {.name = "with an empty value: the keys",
+         .args = {"group", "get", "--fields="},
+         .out = kGroupKeys,
+         .configured = false},
+        {.name = "before another flag: the keys",
+         .args = {"group", "get", "--fields", "--group-id=3"},
+         .out = kGroupKeys},
+    };
+    for (const auto& c : cases) runCase(c);
+}
+
+TEST(Shape, JqFiltersTheResultAndPrintsWithOurWriter) {
+    const std::vector<Case> cases = {
+        {.name = "one result per line, numbers as integers",
+         .args = {"group", "ls", "--jq", ".[].id"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 2))},
+         .out = "4\n5\n",
+         .requests = {pageWant(0, 100)}},
+        {.name = "identity prints the unshaped bytes",
+         .args = {"group", "get", "5", "--jq", "."},
+         .stubs = {reply("GET", "/api/groups/5", 200, group(5))},
+         .out = "{\n  \"id\": 5,\n  \"name\": \"g5\",\n  \"description\": \"\",\n  \"createdAt\": \"\",\n"
+                "  \"createdBy\": null,\n  \"createdByUserName\": null,\n  \"updatedAt\": \"\",\n"
+                "  \"updatedBy\": null,\n  \"updatedByUserName\": null,\n  \"numOfUser\": 0,\n"
+                "  \"archived\": false\n}\n",
+         .requests = {{"GET", "/api/groups/5"}}},
+        {.name = "raw strings bare",
+         .args = {"group", "get", "3", "--jq", ".name, .createdByUserName, .id", "--raw"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "A & B <x>\nadmin & co\n3\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "fields first, then the filter",
+         .args = {"group", "get", "3", "--fields=id,archived", "--jq", "keys_unsorted"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "[\n  \"id\",\n  \"archived\"\n]\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "a filter failing at run time prints nothing",
+         .args = {"group", "ls", "--jq", ".[] | if .id == 5 then error(\"five\") else .id end"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 2))},
+         .err = "jq: error: five\n",
+         .status = 1,
+         .requests = {pageWant(0, 100)}},
+    };
+    for (const auto& c : cases) runCase(c);
+}
+
+TEST(Shape, NdjsonPrintsOneCompactRecordPerLine) {
+    const std::vector<Case> cases = {
+        {.name = "the same keys, order and escaping, without blanks",
+         .args = {"group", "ls", "--ndjson"},
+         .stubs = {pageStub(0, 100, R"({"items":[)" + kGroup3 + "," + group(4) + "]}")},
+         .out = kGroup3Line + "\n" + groupLine(4) + "\n",
+         .requests = {pageWant(0, 100)}},
+        {.name = "every page fetched, with fields",
+         .args = {"group", "ls", "--page-size=all", "--ndjson", "--fields=id"},
+         .stubs = {pageStub(0, 200, page(0, 200, 1, 200)), pageStub(1, 200, page(1, 200, 201, 3))},
+         .out = lines(1, 203, idLine),
+         .requests = {pageWant(0, 200), pageWant(1, 200)}},
+        {.name = "a filter per record",
+         .args = {"group", "ls", "--ndjson", "--jq", ".id"},
+         .stubs = {pageStub(0, 100, page(0, 100, 7, 3))},
+         .out = lines(7, 3, idText),
+         .requests = {pageWant(0, 100)}},
+        {.name = "an absent list prints no line",
+         .args = {"group", "ls", "--ndjson"},
+         .stubs = {pageStub(0, 100, R"({"pageIndex":0})")},
+         .requests = {pageWant(0, 100)}},
+        {.name = "a later page failing: the lines printed stay, the page index named",
+         .args = {"group", "ls", "--page-size=all", "--ndjson", "--fields=id"},
+         .stubs = {pageStub(0, 200, page(0, 200, 1, 200)), pageStub(1, 200, "busy", 503)},
+         .out = lines(1, 200, idLine),
+         .err = "Error fetching page index 1: Error running GET api/groups: The server returned the following "
+                "error: busy\nRequest url: {url}/api/groups?pageIndex=1&pageSize=200\n",
+         .status = 1,
+         .requests = {pageWant(0, 200), pageWant(1, 200)}},
+    };
+    for (const auto& c : cases) runCase(c);
+}
+
+TEST(Shape, RefusalsComeBeforeAnyRequest) {
+    const std::string valid =
+        "valid fields: id, name, description, createdAt, createdBy, createdByUserName, updatedAt, updatedBy, "
+        "updatedByUserName, numOfUser, archived";
+    // Every row is configured against a stub server that has no stub: a request would fail the case.
+    const std::vector<Case> cases = {
+        {.name = "unknown field",
+         .args = {"group", "get", "3", "--fields=id,title"},
+         .err = "Unknown field \"title\" in --fields; " + valid + "\n",
+         .status = 1},
+        {.name = "letter case counts",
+         .args = {"group", "ls", "--fields=ID"},
+         .err = "Unknown field \"ID\" in --fields; " + valid + "\n",
+         .status = 1},
+        {.name = "fields on a command that prints no record",
+         .args = {"group", "delete", "--group-ids=3", "--fields=id"},
+         .err = "Flag --fields does not apply to \"zem group delete\": it prints no record\n",
+         .status = 1},
+        {.name = "listing fields of a command that prints no record",
+         .args = {"group", "delete", "--fields"},
+         .err = "Flag --fields does not apply to \"zem group delete\": it prints no record\n",
+         .status = 1},
+        {.name = "a filter that does not compile",
+         .args = {"group", "get", "3", "--jq", ".["},
+         .err = "Invalid --jq filter: syntax error, unexpected $end (Unix shell quoting issues?) at <top-level>, "
+                "line 1\n",
+         .status = 1},
+        {.name = "a filter on a command that prints nothing",
+         .args = {"group", "delete", "--group-ids=3", "--jq", "."},
+         .err = "Flag --jq does not apply to \"zem group delete\": it prints no JSON\n",
+         .status = 1},
+        {.name = "raw without a filter",
+         .args = {"group", "get", "3", "--raw"},
+         .err = "Flag --raw needs --jq: it prints the filter's string results bare\n",
+         .status = 1},
+        {.name = "lines of a single record",
+         .args = {"group", "get", "3", "--ndjson"},
+         .err = "Flag --ndjson does not apply to \"zem group get\": it prints no list\n",
+         .status = 1},
+    };
+    for (const auto& c : cases) runCase(c);
+}
+
+// The leaves `zem schema` lists: command path and what they print.
+std::vector<std::pair<std::string, std::string>> printingLeaves() {
+    Sandbox box;
+    const auto listing = box.run({"schema"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    std::vector<std::pair<std::string, std::string>> leaves;
+    std::istringstream in(listing.out);
+    for (std::string line; std::getline(in, line);) {
+        const auto gap = line.find("   ");
+        if (gap == std::string::npos) continue;
+        std::size_t what = line.find_first_not_of(' ', gap);
+        leaves.emplace_back(line.substr(0, gap), line.substr(what));
+    }
+    return leaves;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Walks every leaf that prints JSON and runs each option on it up to where it would send a
+// request: names listed, names refused, filters refused, lines refused for single records.
+TEST(Shape, EveryPrintingLeafTakesTheOptions) {
+    const auto leaves = printingLeaves();
+    ASSERT_GT(leaves.size(), 50u);
+    std::set<std::string> families;
+    for (const auto& [path, what] : leaves) {
+        SCOPED_TRACE(path);
+        families.insert(words(path)[0]);
+        StubServer server;
+        Sandbox box;
+        box.configure(server);
+        std::vector<std::string> args = words(path);
+        const bool records = what != "JSON";
+        const auto run = [&](std::vector<std::string> extra) {
+            std::vector<std::string> line = args;
+            line.insert(line.end(), extra.begin(), extra.end());
+            return box.run(line);
+        };
+        const auto listed = run({"--fields"});
+        if (records) {
+            EXPECT_EQ(listed.status, 0) << listed.err;
+            EXPECT_FALSE(listed.out.empty());
+            const auto refused = run({"--fields=no.such.key"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_TRUE(refused.err.starts_with("Unknown field \"no.such.key\" in --fields; valid fields: " +
+                                                words(listed.out)[0]))
+                << refused.err;
+        } else {
+            EXPECT_EQ(listed.status, 1);
+            EXPECT_NE(listed.err.find("it prints no record"), std::string::npos) << listed.err;
+        }
+        const auto badFilter = run({"--jq", "]"});
+        EXPECT_EQ(badFilter.status, 1);
+        EXPECT_TRUE(badFilter.err.starts_with("Invalid --jq filter: ")) << badFilter.err;
+        if (!what.starts_with("list of ")) {
+            const auto lines = run({"--ndjson"});
+            EXPECT_EQ(lines.status, 1);
+            EXPECT_NE(lines.err.find("it prints no list"), std::string::npos) << lines.err;
+        }
+        EXPECT_TRUE(server.requests().empty());
+    }
+    EXPECT_GE(families.size(), 20u);
+}
+
+TEST(Shape, SchemaOfACommand) {
+    Sandbox box;
+    const auto schema = box.run({"schema", "group", "get"});
+    EXPECT_EQ(schema.status, 0);
+    EXPECT_TRUE(schema.out.starts_with("{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n"
+                                       "  \"title\": \"group\",\n  \"type\": \"object\",\n  \"required\": [\n"
+                                       "    \"id\",\n"))
+        << schema.out;
+    EXPECT_NE(schema.out.find("\"createdBy\": {\n      \"type\": [\n        \"integer\",\n        \"null\"\n      ],\n"
+                              "      \"minimum\": -9223372036854775808,\n"),
+              std::string::npos)
+        << schema.out;
+    // Aliases resolve as on the command line.
+    EXPECT_EQ(box.run({"schema", "instr", "get"}).out, box.run({"schema", "instruction", "get"}).out);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"schema", "group", "nope"}, "Unknown command \"nope\" for \"zem group\"\n"},
+        {{"schema", "group"}, "\"zem group\" is a group of commands; name one of its commands\n"},
+        {{"schema", "group", "delete"}, "\"zem group delete\" prints no JSON\n"},
+    };
+    for (const auto& [args, err] : refusals) {
+        const auto r = box.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+TEST(Shape, HelpListsTheOutputFlagsAndExplainsThem) {
+    Sandbox box;
+    const auto get = box.run({"group", "get", "--help"});
+    EXPECT_EQ(get.status, 0);
+    const auto global = get.out.find("\n\nGlobal Flags:\n");
+    const auto output = get.out.find("\n\nOutput Flags:\n      --fields string");
+    ASSERT_NE(global, std::string::npos) << get.out;
+    ASSERT_NE(output, std::string::npos) << get.out;
+    EXPECT_LT(global, output);
+    for (const char* flag : {"--jq string", "--ndjson", "--raw"}) EXPECT_NE(get.out.find(flag, output), std::string::npos);
+    EXPECT_EQ(box.run({"group", "delete", "--help"}).out.find("Output Flags:"), std::string::npos);
+
+    const auto topic = box.run({"help", "formatting"});
+    EXPECT_EQ(topic.status, 0);
+    EXPECT_EQ(topic.err, "");
+    EXPECT_TRUE(topic.out.starts_with("Output for scripts\n")) << topic.out;
+    for (const char* part : {"--fields NAME[,NAME...]", "--jq FILTER", "--raw", "--ndjson", "2^53",
+                             "zem order ls --fields id,name,state", "page index"})
+        EXPECT_NE(topic.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace zem::e2e
