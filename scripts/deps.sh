@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages zem needs to build, test and package, or the packages named as
 # arguments (the benchmark and fuzzing scripts name their own). Safe to run again.
-# dpkg-dev computes the package's dependencies, man-db renders the manual pages in the install
-# check, the completion tests run in real bash, zsh and fish, openssl makes the HTTPS tests'
-# certificates and tinyproxy is the real proxy of the proxy tests.
+# dpkg-dev computes the package's dependencies and file lets CPack's Debian generator look at
+# what it packs; man-db renders the
+# manual pages in the install check; the completion tests run in real bash, zsh and fish;
+# openssl makes the HTTPS tests' certificates and tinyproxy is the real proxy of the proxy
+# tests; ca-certificates is the store zem checks servers against; ccache lets the build folders
+# share compiled objects.
+# As root it installs with apt-get, otherwise through sudo; without sudo it names what is
+# missing and the command to run as root, and fails.
 set -euo pipefail
 
 packages=(
-  g++ cmake pkg-config make
+  g++ cmake pkg-config make ccache
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
   libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
-  dpkg-dev man-db zsh fish openssl tinyproxy
+  dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates
 )
 if [ $# -gt 0 ]; then
   packages=("$@")
@@ -27,10 +32,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
+sudo=()
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "zem needs Debian packages that are not installed: ${missing[*]}" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+echo "== Installing ${missing[*]}"
+"${sudo[@]}" apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds zem and runs every test. Usage: scripts/test.sh [build-dir]
+# Installs what is missing, builds zem with its tests (every step shown as CMake's "[ NN%] …"
+# line) and runs every test. Usage: scripts/test.sh [build-dir]   (default: build/)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
+build=$(realpath -m -- "${1:-$root/build}")
 
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON -DZEM_BUILD_BENCH=ON
+echo "== Building zem and its tests in $build"
+cmake -S "$root" -B "$build" --log-level=WARNING \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON -DZEM_BUILD_BENCH=ON
 cmake --build "$build" -j"$(nproc)"
+echo "== Running the tests"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"

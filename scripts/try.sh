@@ -7,15 +7,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-release"}
+build=$(realpath -m -- "${1:-$root/build-release}")
 token=standin-token
 
-"$root/scripts/deps.sh"
-echo "== Building zem and tarvello-standin in $build"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target zem tarvello-standin >/dev/null
+"$root/scripts/build.sh" "$build" zem tarvello-standin
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zem-try-XXXXXX")
 zem="$build/zem"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks the tree: the binary runs; there is one
 # manual page per command, no more, each rendering without warnings and listing
-# every flag that `--help` shows; the completion files stand where bash-completion, zsh and
+# every flag that `--help` shows, and zem.1 with its sections on exit status, environment,
+# files and examples; the completion files stand where bash-completion, zsh and
 # fish look and equal what `zem completion <shell>` prints.
 # Usage: check-install.sh BUILD-DIR
 set -euo pipefail
@@ -47,6 +48,17 @@ for page in zem.1 "zem-${commands[0]// /-}.1" "zem-${commands[-1]// /-}.1" zem-c
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man/$page" 2>&1 >/dev/null) || fail "man -l $page failed"
     [[ -z $warnings ]] || fail "man -l $page warns: $warnings"
 done
+
+# zem(1) also says how a run ends and what it reads: exit status, environment, files, examples.
+for section in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    grep -qx ".SH $section" "$man/zem.1" || fail "zem.1 has no $section section"
+done
+for name in ZEM_HOST ZEM_INSECURE DEBUG HTTPS_PROXY NO_PROXY SSL_CERT_FILE SSL_CERT_DIR .zem.yml; do
+    grep -qF -- "$(sed 's/-/\\-/g' <<< "$name")" "$man/zem.1" || fail "zem.1 does not mention $name"
+done
+# man finds a page of the prefix by its name.
+MANWIDTH=80 LC_ALL=C.UTF-8 man -M "$prefix/share/man" zem-order-ls 2>&1 | grep -q "zem order ls" ||
+    fail "man -M <prefix>/share/man zem-order-ls shows no page"
 
 for c in "" "${commands[@]}"; do
     page=$man/zem${c:+-${c// /-}}.1

@@ -74,6 +74,30 @@ TEST(ManPage, GroupPageListsItsCommandsAndAliases) {
         << text;
 }
 
+TEST(ManPage, ExtraSectionsComeAfterTheOptionsAndBeforeSeeAlso) {
+    Tree tree;
+    std::vector<Section> extra = {
+        {"EXIT STATUS", "", {{"0", "Done."}, {"1", "Failed; one line says why."}}},
+        {"ENVIRONMENT", "Empty counts as unset.", {{"APP_HOST, APP_TOKEN", "The host and the token-to-use."}}},
+        {"EXAMPLES", "Log in:\n\n    app login --host=x\n    app ping\n\nThen list.", {}},
+    };
+    std::string text = page(tree.root, "", "app 1.0", extra);
+    EXPECT_NE(text.find(".SH OPTIONS\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n.SH EXIT STATUS\n"
+                        ".TP\n\\fB0\\fR\nDone.\n"
+                        ".TP\n\\fB1\\fR\nFailed; one line says why.\n"
+                        ".SH ENVIRONMENT\nEmpty counts as unset.\n"
+                        ".TP\n\\fBAPP_HOST, APP_TOKEN\\fR\nThe host and the token\\-to\\-use.\n"
+                        ".SH EXAMPLES\nLog in:\n.PP\n.RS 4\n.nf\napp login \\-\\-host=x\napp ping\n.fi\n.RE\n"
+                        ".PP\nThen list.\n"
+                        ".SH SEE ALSO\n"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find(".SH OPTIONS\n"), text.find(".SH EXIT STATUS\n"));
+    EXPECT_EQ(page(tree.root, "", "app 1.0").find(".SH ENVIRONMENT"), std::string::npos)
+        << "a page without extra sections has none";
+}
+
 TEST(ManPage, OnlyCommandsAUserCanCallArePaged) {
     Tree tree;
     EXPECT_TRUE(documented(tree.root));

@@ -122,7 +122,7 @@ std::vector<Command*> documentedChildren(const Command& cmd) {
 
 }  // namespace
 
-std::string page(Command& cmd, const std::string& date, const std::string& source) {
+std::string page(Command& cmd, const std::string& date, const std::string& source, const std::vector<Section>& extra) {
     cmd.ensureFrameworkFlags();
     std::string name = pageName(cmd);
     std::string upper = name;
@@ -159,6 +159,11 @@ std::string page(Command& cmd, const std::string& date, const std::string& sourc
         out += ".SH EXAMPLES\n.RS 4\n.nf\n";
         for (const auto& line : splitLines(cmd.example)) out += roff(line) + "\n";
         out += ".fi\n.RE\n";
+    }
+
+    for (const auto& section : extra) {
+        out += ".SH " + roff(section.title) + "\n" + paragraphs(section.text);
+        for (const auto& [term, text] : section.entries) out += ".TP\n\\fB" + roff(term) + "\\fR\n" + paragraphs(text);
     }
 
     std::vector<std::string> seeAlso;
