@@ -100,7 +100,7 @@ inline void expectRequestLog(const std::vector<std::string>& log, const std::vec
         want.push_back("--> " + hop.method + " " + hop.url);
         if (hop.status != 0) want.push_back("<-- " + std::to_string(hop.status) + " " + hop.url + " ");
     }
-    ASSERT_EQ(log.size(), want.size()) << testing::PrintToString(log);
+    ASSERT_EQ(log.size(), want.size()) << ::testing::PrintToString(log);
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (want[i].starts_with("-->")) {
             EXPECT_EQ(log[i], want[i]);
