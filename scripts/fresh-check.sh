@@ -44,6 +44,9 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# An interrupted run fails: without these the exit trap would see the last command's status.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [ ! -x "$target/bin/bash" ]; then
   say "debootstrap --variant=minbase bookworm $target $mirror"
