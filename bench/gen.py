@@ -120,3 +120,9 @@ write("api/user/5", "", {
               for r in range(4)],
     "groups": [group(g) for g in range(5)],
 })
+
+# Fetch-all of 20,000 orders: 100 full pages of 200 and the empty page that ends the list.
+for index in range(101):
+    count = 200 if index < 100 else 0
+    write("api/order", "archived=include&pageIndex=%d&pageSize=200" % index,
+          page(order, count, index, 200, index * 200))

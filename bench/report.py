@@ -13,6 +13,8 @@ with open(os.path.join(results_dir, "results.json")) as f:
 
 
 def ms(s):
+    if s is None:
+        return "–"
     return "%.1f ms" % (s * 1000) if s < 10 else "%.2f s" % s
 
 
@@ -37,11 +39,21 @@ add("medians of all runs, a ratio is the median of the per-round ratios (zem tim
 add("so below 1 means zem is faster; the start-up, one-GET and HTTPS figures, a few milliseconds")
 add("each, take three times as many rounds as the others). Peak memory is the maximum resident set size from")
 add("`/usr/bin/time`, the median of three runs (one with BENCH_QUICK) (for a pipeline: its largest process).")
+add("Figures marked CPU compare CPU time (user + system, the mean of each round's runs; a ratio is")
+add("the median of the rounds' ratios), which other work on the machine disturbs little.")
 add("")
-add("Machine: %s, %s cores, load average %s at the end; %s; server: %s." % (
-    sh("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2").strip(), os.cpu_count(),
-    sh("cut -d' ' -f1-3 /proc/loadavg"), datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"),
-    results["server"]))
+add("Machine: %s, %s cores." % (sh("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2").strip(), os.cpu_count()))
+runs = results.get("runs", {})
+marks = {k: "" if i == 0 else " " + "†‡§¶"[i - 1] for i, k in enumerate(sorted(runs, key=int))}
+for k in sorted(runs, key=int):
+    r = runs[k]
+    add("%s %s, load average %s at the end; server: %s." % (
+        "Rows marked%s come from the run of" % marks[k] if marks[k] else "Unmarked rows come from the run of", r["date"],
+        " ".join(r["load"]), r["server"]))
+if not runs:
+    add("Run of %s, load average %s at the end; server: %s." % (
+        datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), sh("cut -d' ' -f1-3 /proc/loadavg"),
+        results["server"]))
 built_from = os.environ.get("ZEM_BUILT_FROM")
 if built_from:
     add("zem: %s, stripped as the package ships it." % os.path.relpath(
@@ -69,6 +81,8 @@ for row in results["rows"]:
         tgoals = [tgoals]
     tgoals = {g[0]: g for g in (tgoals or [])}
     mgoal = row["mem_goal"]
+    cpu = " CPU" if row.get("cpu") else ""
+    label = row["label"] + marks.get(row.get("run"), "")
     for k, a in enumerate(row["anchors"]):
         goals, met = [], []
         ratio = a["ratio"]
@@ -80,17 +94,18 @@ for row in results["rows"]:
                 bound = 1.05
                 text += " = %s" % ms(expected)
             goals.append(text)
-            met.append(ratio <= bound)
+            met.append(ratio is not None and ratio <= bound)
         if mgoal and mgoal[0] == k:
             goals.append(mgoal[2])
             met.append(a["rss_ratio"] <= mgoal[1])
         verdict = ("yes" if all(met) else "**no**") if met else ""
         if met:
-            verdicts.append((row["label"], a["name"], all(met)))
-        add("| %s | %s | %s | %s | %s | %.2f | %s | %s | %s | %s |" % (
-            row["label"] if k == 0 else "", ms(row["median"]) if k == 0 else "", mib(row["rss"]) if k == 0 else "",
-            a["name"].replace("|", "\\|"), ms(a["median"]), ratio, mib(a["rss"]),
-            "–" if a["rss_ratio"] is None else "%.2f" % a["rss_ratio"], "; ".join(goals), verdict))
+            verdicts.append((label, a["name"], all(met)))
+        add("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label if k == 0 else "", ms(row["median"]) + cpu if k == 0 else "", mib(row["rss"]) if k == 0 else "",
+            a["name"].replace("|", "\\|"), ms(a["median"]) + (cpu if a["median"] is not None else ""),
+            "–" if ratio is None else "%.2f" % ratio, mib(a["rss"]),
+            "–" if a["rss_ratio"] is None else "%.2f" % a["rss_ratio"], "; ".join(goals).replace("|", "\\|"), verdict))
 add("")
 
 add("## Goals")

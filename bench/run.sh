@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Measures zem against its anchors and regenerates docs/PERFORMANCE.md. The one command:
 #   bench/run.sh                 (BENCH_QUICK=1 for fewer runs, BENCH_ROUNDS=N for more rounds)
+# BENCH_ONLY="section: label|..." measures only those figures and keeps every other row of the
+# previous run (bench/results.json), the document saying which run each row comes from.
 # Measures zem as the package ships it: a Release build, stripped (a copy of $ZEM when set,
 # else of build-release/zem, configured and built here as scripts/build.sh does). Installs its
 # Debian tools with bench/deps.sh. Serves generated replies with nginx on 127.0.0.1 (python3
@@ -121,7 +123,7 @@ curl -sf -o /dev/null "http://127.0.0.1:$http_port/api/unit/7" || { echo "bench:
 printf 'host: http://127.0.0.1:%s\ntoken: bench\n' "$http_port" >"$work/http.yaml"
 printf 'host: https://127.0.0.1:%s\ntoken: bench\n' "$https_port" >"$work/https.yaml"
 
-export HELLO="$work/hello" DATA="$work/data" OUT="$work" SERVER_NAME="$server_name"
+export HELLO="$work/hello" DATA="$work/data" OUT="$work" SERVER_NAME="$server_name" PREVIOUS="$here/results.json"
 export HTTP_URL="http://127.0.0.1:$http_port" CONF_HTTP="$work/http.yaml"
 if [ -n "$tls" ]; then
   export HTTPS_URL="https://127.0.0.1:$https_port" CONF_HTTPS="$work/https.yaml"
