@@ -167,7 +167,8 @@ TEST(ConfigInterrupt, EveryWayOutOfTheTokenPromptRestoresTheTerminal) {
                 EXPECT_EQ(WTERMSIG(status), c.signal);
             } else {
                 ASSERT_EQ(write(master, "\x04", 1), 1);
-                ASSERT_TRUE(zem.waitFor([&] { return zem.out() == "Token: \n"; })) << zem.out();
+                // The line break the hidden input leaves out, then the one before the error line.
+                ASSERT_TRUE(zem.waitFor([&] { return zem.out() == "Token: \n\n"; })) << zem.out();
                 status = zem.signalAndWait(0);
                 ASSERT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -276,7 +276,7 @@ TEST(ConfigTokenCommand, EnvironmentAndNamedFile) {
     both.env = {{"ZEM_HOST", server.url()}, {"ZEM_TOKEN", "t"}, {"ZEM_TOKEN_COMMAND", "echo x"}};
     auto r = box.run({"user", "ls"}, both);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error loading config: ZEM_TOKEN and ZEM_TOKEN_COMMAND are both set: the token is ambiguous, keep one\n");
+    EXPECT_EQ(r.err, "ZEM_TOKEN and ZEM_TOKEN_COMMAND are both set: the token is ambiguous, keep one\n");
 }
 
 // login --token-stdin reads the token from standard input, with or without a final line break.

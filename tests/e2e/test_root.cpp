@@ -19,8 +19,8 @@ TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
                              "\n  order-instruction-assignment Interact with order instruction assignments\n",
                              "\n  classifier-entry             Interact with classifier entries\n",
                              "\n  completion                   Generate the autocompletion script for the specified shell\n",
-                             "\n      --config string    Config file (default is ./.zem.yaml)\n"
-                             "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n",
+                             "\n      --config string    Config file (default is ./.zem.yaml)\n",
+                             "\n      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n",
                              "\n  config                       Show the configuration in use\n"})
         EXPECT_NE(root.out.find(line), std::string::npos) << line;
 
