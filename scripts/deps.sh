@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
   g++ cmake pkg-config make ccache
   libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev libtomlplusplus-dev
-  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types
+  libfmt-dev libgtest-dev libcpp-httplib-dev libbenchmark-dev media-types zlib1g-dev
   dpkg-dev file man-db zsh fish openssl tinyproxy ca-certificates
 )
 if [ $# -gt 0 ]; then

@@ -148,6 +148,19 @@ lines += ["", f"Cells: {sum(r[2] for r in all_rows)}; tests passed {sum(r[1] for
           f"{sum(r[0] for r in all_rows)}; token leaks {sum(r[3] for r in all_rows)}; "
           f"partial files {sum(r[4] for r in all_rows)}.", ""]
 
+interrupted = {"FullDiskLeavesTheOldFileWhole": "the disk fills up part way through the write (LD_PRELOAD)",
+               "SignalMidDownloadLeavesTheOldFileWhole": "SIGINT, SIGTERM or SIGHUP with half the body on disk",
+               "DownloadRefusesAForeignLinkAtTheTarget": "a symbolic link of another user at the target",
+               "ReplyInflatingPastTheBoundEndsInOneLine": "a compressed reply inflating past 256 MiB"}
+lines += ["### Interrupted and refused downloads", "",
+          "Each must leave an existing target byte for byte as it was and nothing beside it; a signal ends the "
+          "run as that signal, anything else in one fatal line with exit 1.", "",
+          "| Case | Cells | Result |", "|---|---|---|"]
+for t in matrices:
+    if t["name"] in interrupted:
+        lines.append(f"| {interrupted[t['name']]} | {t.get('cells', 1)} | {'passed' if passed(t) else 'FAILED'} |")
+lines.append("")
+
 lines += ["## Sanitizer pass (ASan + UBSan, whole test suite)", ""]
 san = os.path.join(out, "sanitize.txt")
 if os.path.exists(san):

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -82,13 +83,28 @@ struct Hop {
     std::string url;
     RequestLog log = RequestLog::off;
     Clock::time_point start;
+    Clock::time_point deadline;  // of the whole exchange
     long headerStatus = 0;
     std::string location;
     std::string body;
     bool headersComplete = false;  // the blank line that ends a final response's headers arrived
-    std::string malformed;         // why the response's header block was refused
+    bool encoded = false;          // the response names a Content-Encoding: libcurl inflates it
+    BodySource* source = nullptr;
+    std::uint64_t sent = 0;  // where the next read of the source starts
+    BodySink* sink = nullptr;
+    bool toSink = false;         // the final response's body goes to the sink
+    std::uint64_t received = 0;  // body bytes handed over so far, after inflating
+    std::string malformed;       // why the response's header block was refused
+    std::string stopReason;      // why the body was cut off: the budget, or the bound on inflating
+    std::optional<Error> stopped;  // the source's or sink's own error
     std::exception_ptr failure;
 };
+
+std::string timedOutText(const Hop& hop) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - hop.start);
+    return "Operation timed out after " + std::to_string(elapsed.count()) + " milliseconds with " +
+           std::to_string(hop.received) + " bytes received";
+}
 
 // Sizes the body buffer from Content-Length once the body starts, so a large reply is not
 // copied from buffer to buffer while it grows (a compressed reply still grows past it). A
@@ -108,12 +124,33 @@ void reserveForBody(Hop& hop) {
 // Body and header callbacks run inside libcurl's C code: nothing may be thrown through it.
 // A failure is kept in the hop, the transfer aborted, and the exception rethrown once
 // `curl_easy_perform` has returned.
+//
+// libcurl checks its time-out only between reads from the socket, and inflates all it read in
+// between: a small compressed piece can turn into gigabytes here, so the budget is checked for
+// every piece as well.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto& hop = *static_cast<Hop*>(user);
+    const std::size_t length = size * count;
     try {
+        if (Clock::now() >= hop.deadline) {
+            hop.stopReason = timedOutText(hop);
+            return 0;
+        }
+        hop.received += length;
+        if (hop.toSink) {
+            if (auto written = hop.sink->write(std::string_view(data, length)); !written) {
+                hop.stopped = std::move(written.error());
+                return 0;
+            }
+            return length;
+        }
+        if (hop.encoded && hop.body.size() + length > kMaxInflatedBody) {
+            hop.stopReason = "the response inflates to more than " + std::to_string(kMaxInflatedBody >> 20) + " MiB";
+            return 0;
+        }
         if (hop.body.empty()) reserveForBody(hop);
-        hop.body.append(data, size * count);
-        return size * count;
+        hop.body.append(data, length);
+        return length;
     } catch (...) {
         hop.failure = std::current_exception();
         return 0;
@@ -134,16 +171,21 @@ void readHeaderLine(Hop& hop, std::string_view line) {
     if (line.starts_with("HTTP/")) {
         hop.location.clear();
         hop.headersComplete = false;
+        hop.encoded = false;
         auto space = line.find(' ');
         auto code = space == std::string_view::npos ? std::nullopt : parseDecimal(line.substr(space + 1, 3));
         hop.headerStatus = code ? static_cast<long>(*code) : 0;
     } else if (line.empty()) {
         hop.headersComplete = hop.headerStatus >= 200;
+        hop.toSink = hop.headersComplete && hop.sink != nullptr && hop.sink->accepts(hop.headerStatus);
         if (hop.headerStatus >= 200 && hop.log == RequestLog::on)
             logResponse(hop.headerStatus, hop.url, Clock::now() - hop.start);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        if (equalsIgnoreCase(trim(line.substr(0, colon)), "location"))
-            hop.location = std::string(trim(line.substr(colon + 1)));
+        const auto name = trim(line.substr(0, colon));
+        const auto value = trim(line.substr(colon + 1));
+        if (equalsIgnoreCase(name, "location")) hop.location = std::string(value);
+        if (equalsIgnoreCase(name, "content-encoding") && !value.empty() && !equalsIgnoreCase(value, "identity"))
+            hop.encoded = true;
     }
 }
 
@@ -156,6 +198,32 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         hop.failure = std::current_exception();
         return 0;
     }
+}
+
+// Hands libcurl the next piece of a request body read from the request's source.
+size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto& hop = *static_cast<Hop*>(user);
+    try {
+        auto read = hop.source->read(hop.sent, buffer, size * count);
+        if (!read) {
+            hop.stopped = std::move(read.error());
+            return CURL_READFUNC_ABORT;
+        }
+        hop.sent += *read;
+        return *read;
+    } catch (...) {
+        hop.failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+// Lets libcurl send the body again from its start (or any point) on a fresh connection.
+int onSeek(void* user, curl_off_t offset, int origin) {
+    auto& hop = *static_cast<Hop*>(user);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > hop.source->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    hop.sent = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 // Owns the header list of one hop.
@@ -206,7 +274,7 @@ Result<void> checkHeaders(const Request& request, const std::string& operation) 
 }
 
 bool sendsBody(const Request& request) {
-    return request.body.has_value() || request.method == "POST" || request.method == "PUT" ||
+    return request.body.has_value() || request.source != nullptr || request.method == "POST" || request.method == "PUT" ||
            request.method == "PATCH";
 }
 
@@ -326,11 +394,19 @@ void applyConnectionOptions(Options& options, const Request& request, const Clie
     }
 }
 
-void applyMethodOptions(Options& options, const Request& request) {
+void applyMethodOptions(Options& options, const Request& request, Hop& hop) {
     static const std::string kNoBody;
     const std::string& body = request.body ? *request.body : kNoBody;
     if (request.method == "HEAD") {
         options.set(CURLOPT_NOBODY, 1L);
+    } else if (request.source != nullptr) {
+        options.set(CURLOPT_POST, 1L);
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.source->size()));
+        options.set(CURLOPT_READFUNCTION, &onRead);
+        options.set(CURLOPT_READDATA, static_cast<void*>(&hop));
+        options.set(CURLOPT_SEEKFUNCTION, &onSeek);
+        options.set(CURLOPT_SEEKDATA, static_cast<void*>(&hop));
+        if (request.method != "POST") options.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     } else if (sendsBody(request)) {
         options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         options.set(CURLOPT_POSTFIELDS, body.c_str());
@@ -365,8 +441,7 @@ Client::~Client() = default;
 Client::Client(Client&& other) noexcept = default;
 Client& Client::operator=(Client&& other) noexcept = default;
 
-Result<Response> Client::transfer(const Request& request, std::chrono::milliseconds remaining,
-                                  std::string& location) {
+Result<Response> Client::transfer(const Request& request, Clock::time_point deadline, std::string& location) {
     const std::string operation = methodOperation(request.method);
     auto transportError = [&](const std::string& reason) {
         return fail(operation + " " + quote(request.url) + ": " + reason);
@@ -382,10 +457,14 @@ Result<Response> Client::transfer(const Request& request, std::chrono::milliseco
     hop.curl = curl;
     hop.url = request.url;
     hop.log = m_settings.log;
+    hop.deadline = deadline;
+    hop.source = request.source;
+    hop.sink = request.sink;
 
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     Options options(curl);
     applyConnectionOptions(options, request, m_settings, remaining, proxy, m_handle->errorBuffer);
-    applyMethodOptions(options, request);
+    applyMethodOptions(options, request, hop);
     options.set(CURLOPT_HTTPHEADER, headers.get());
     options.set(CURLOPT_WRITEFUNCTION, &onBody);
     options.set(CURLOPT_WRITEDATA, static_cast<void*>(&hop));
@@ -398,6 +477,8 @@ Result<Response> Client::transfer(const Request& request, std::chrono::milliseco
     CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (hop.failure) std::rethrow_exception(hop.failure);
+    if (hop.stopped) return std::unexpected(std::move(*hop.stopped));
+    if (!hop.stopReason.empty()) return transportError(hop.stopReason);
     if (!hop.malformed.empty()) return transportError(hop.malformed);
     // libcurl takes a connection closed inside the header block for a complete response.
     if (code == CURLE_OK && !hop.headersComplete) return transportError("unexpected EOF while reading the response headers");
@@ -408,7 +489,7 @@ Result<Response> Client::transfer(const Request& request, std::chrono::milliseco
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     location = std::move(hop.location);
-    return Response{status, request.url, std::move(hop.body)};
+    return Response{status, request.url, std::move(hop.body), hop.toSink};
 }
 
 Result<Request> Client::redirectStep(const Request& original, const Request& current, long status,
@@ -426,9 +507,11 @@ Result<Request> Client::redirectStep(const Request& original, const Request& cur
 
     Request next;
     next.url = *target;
+    next.sink = current.sink;
     if (status == 307 || status == 308) {
         next.method = current.method;
         next.body = current.body;
+        next.source = current.source;
     } else {
         next.method = current.method == "HEAD" ? "HEAD" : "GET";
     }
@@ -456,7 +539,7 @@ Result<Response> Client::send(const Request& request) {
                         curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
 
         std::string location;
-        auto response = transfer(current, remaining, location);
+        auto response = transfer(current, deadline, location);
         if (!response) return response;
         via.push_back(current.url);
         if (!isRedirectStatus(response->status) || location.empty()) return response;

@@ -2,10 +2,12 @@
 // The HTTP client: one libcurl handle per client, reused for every request of a command.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.hpp"
@@ -18,20 +20,50 @@ struct Header {
     std::string value;
 };
 
+// Hands a request body to the transport piece by piece as it is sent, so a large body is
+// never held whole. It is read again from the start when a redirect repeats the request.
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    // The body's length in bytes, sent as its Content-Length.
+    virtual std::uint64_t size() const = 0;
+    // Copies up to `capacity` bytes of the body from `offset` into `buffer` and returns how
+    // many (0 only at the end); an error stops the request and is what `send` returns.
+    virtual Result<std::size_t> read(std::uint64_t offset, char* buffer, std::size_t capacity) = 0;
+};
+
+// Takes the body of a final response as it arrives instead of `Response::body`.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // Tells whether the body of a final response with `status` goes to this sink; a body
+    // it refuses is collected in `Response::body` as usual.
+    virtual bool accepts(long status) const = 0;
+    // Takes the next piece of the body (decompressed); an error stops the transfer and is
+    // what `send` returns.
+    virtual Result<void> write(std::string_view data) = 0;
+};
+
 // Describes one request; the client adds nothing but what the transport needs.
 struct Request {
     std::string method;
     std::string url;
     std::vector<Header> headers;
     std::optional<std::string> body;
+    BodySource* source = nullptr;  // set: the body is read from here, `body` is unused
+    BodySink* sink = nullptr;      // set: offered the final response's body
 };
 
+// The most a compressed reply held in memory may inflate to; past it the reply is refused.
+inline constexpr std::uint64_t kMaxInflatedBody = std::uint64_t{256} << 20;
+
 // Holds a received response. `url` is the address that answered (the last hop of a
-// redirect chain); the body is read to its end.
+// redirect chain); the body is read to its end, into `body` unless the request's sink took it.
 struct Response {
     long status = 0;
     std::string url;
     std::string body;
+    bool sunk = false;  // the body went to the request's sink
 };
 
 enum class Insecure { no, yes };
@@ -59,8 +91,9 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // Sends `request` and follows redirects; the time-out bounds the whole exchange.
-    // A transport failure reads `<Method> "<url>": <reason>`.
+    // Sends `request` and follows redirects; the time-out bounds the whole exchange, also
+    // while a compressed body inflates. A transport failure reads `<Method> "<url>": <reason>`;
+    // an error of the request's source or sink is returned as they worded it.
     Result<Response> send(const Request& request);
 
     const ClientSettings& settings() const { return m_settings; }
@@ -68,7 +101,8 @@ public:
 private:
     struct Handle;
     // Makes one hop of an exchange: `request` sent as it is, nothing followed.
-    Result<Response> transfer(const Request& request, std::chrono::milliseconds remaining, std::string& location);
+    Result<Response> transfer(const Request& request, std::chrono::steady_clock::time_point deadline,
+                              std::string& location);
     // Returns the request that follows a redirect answer, or the refusal.
     Result<Request> redirectStep(const Request& original, const Request& current, long status,
                                  const std::string& location, const std::vector<std::string>& via);

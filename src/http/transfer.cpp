@@ -1,11 +1,13 @@
 #include "http/transfer.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <random>
 
 #include "http/mime.hpp"
@@ -37,77 +39,51 @@ std::string escapeQuotes(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::string, FileError> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+namespace {
+
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::expected<std::string, FileError> readAll(int fd, const std::string& path) {
     std::string content;
     char buffer[64 * 1024];
     while (true) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(FileError{true, fileErrorText("read", path, error)});
+            return std::unexpected(FileError{true, fileErrorText("read", path, errno)});
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return content;
 }
 
-// Writes the file in place (its links, owner and mode stay as they are). For a regular file the
-// space for the new content is reserved before a byte of the old content is touched, so that a
-// full disk, a quota or a size limit leaves an existing file as it was and no new one behind;
-// only a failure after that (an I/O error) can cut the file short, and then it is removed.
+}  // namespace
+
+std::expected<std::string, FileError> readWholeFile(const std::string& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
+    return readAll(fd.get(), path);
+}
+
 std::expected<void, FileError> writeWholeFile(const std::string& path, std::string_view data) {
-    struct stat before {};
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(FileError{false, fileErrorText("open", path, errno)});
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    auto fail = [&](const char* operation, int error, bool keep) -> std::expected<void, FileError> {
-        ::close(fd);
-        if (regular && !keep) ::unlink(path.c_str());
-        return std::unexpected(FileError{true, fileErrorText(operation, path, error)});
-    };
-    if (regular) {
-        // A size limit on the process fails the write of the first byte past it; check it first.
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && data.size() > limit.rlim_cur)
-            return fail("write", EFBIG, existed);
-    }
-    if (regular && !data.empty()) {
-        if (::fallocate(fd, 0, 0, static_cast<off_t>(data.size())) != 0) {
-            const int error = errno;
-            // A file system without reservations is written the plain way below.
-            if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
-                // A refused reservation may still have grown the file: give it its old size back.
-                if (existed && ::ftruncate(fd, before.st_size) != 0) return fail("write", error, true);
-                return fail("write", error, existed);
-            }
-        }
-    }
-    if (regular && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return fail("write", errno, false);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("write", errno, false);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // Only a regular file is removed again: a device or pipe given as target is no leftover,
-    // and removing it would take its name away from everyone else.
-    if (::close(fd) != 0) {
-        const int error = errno;
-        if (regular) ::unlink(path.c_str());
-        return std::unexpected(FileError{true, fileErrorText("close", path, error)});
-    }
-    return {};
+    auto file = TargetFile::open(path);
+    if (!file) return std::unexpected(file.error());
+    if (auto written = file->write(data); !written) return written;
+    return file->commit();
 }
 
 std::string randomBoundary() {
@@ -122,26 +98,139 @@ std::string randomBoundary() {
     return boundary;
 }
 
+std::string multipartHead(std::string_view boundary, std::string_view filePath) {
+    std::string head = "--";
+    head += boundary;
+    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
+    head += escapeQuotes(filePath);
+    head += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    return head;
+}
+
+std::string multipartTail(std::string_view boundary) {
+    std::string tail = "\r\n--";
+    tail += boundary;
+    tail += "--\r\n";
+    return tail;
+}
+
 std::string multipartBody(std::string_view boundary, std::string_view filePath, std::string_view content) {
-    std::string body;
-    body.reserve(content.size() + filePath.size() + 2 * boundary.size() + 160);
-    body += "--";
-    body += boundary;
-    body += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
-    body += escapeQuotes(filePath);
-    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    std::string body = multipartHead(boundary, filePath);
+    body.reserve(body.size() + content.size() + boundary.size() + 8);
     body += content;
-    body += "\r\n--";
-    body += boundary;
-    body += "--\r\n";
+    body += multipartTail(boundary);
     return body;
 }
 
+namespace {
+
+std::string formReadError(const std::string& path, std::string_view reason) {
+    return "error reading file into form: read " + path + ": " + std::string(reason);
+}
+
+// The form of an upload with the file read from its descriptor as libcurl sends it, so the
+// file is never held in memory. Its size is taken once; a file that is shorter or longer by
+// the time its end is sent fails the upload rather than sending something else.
+class FormSource final : public BodySource {
+public:
+    FormSource(std::string head, int fd, std::uint64_t fileSize, std::string path, std::string tail)
+        : m_head(std::move(head)), m_fd(fd), m_fileSize(fileSize), m_path(std::move(path)), m_tail(std::move(tail)) {}
+
+    std::uint64_t size() const override { return m_head.size() + m_fileSize + m_tail.size(); }
+
+    Result<std::size_t> read(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        if (offset < m_head.size()) return copy(m_head, offset, buffer, capacity);
+        offset -= m_head.size();
+        if (offset < m_fileSize) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, m_fileSize - offset));
+            while (true) {
+                const ssize_t n = ::pread(m_fd, buffer, wanted, static_cast<off_t>(offset));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return fail(formReadError(m_path, systemErrorText(errno)));
+                if (n == 0) return fail(formReadError(m_path, "the file got shorter while it was sent"));
+                return static_cast<std::size_t>(n);
+            }
+        }
+        offset -= m_fileSize;
+        if (offset == 0) {
+            struct stat info {};
+            if (::fstat(m_fd, &info) != 0) return fail(formReadError(m_path, systemErrorText(errno)));
+            if (static_cast<std::uint64_t>(info.st_size) != m_fileSize)
+                return fail(formReadError(m_path, "the file changed size while it was sent"));
+        }
+        return copy(m_tail, offset, buffer, capacity);
+    }
+
+private:
+    static std::size_t copy(const std::string& text, std::uint64_t offset, char* buffer, std::size_t capacity) {
+        if (offset >= text.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(capacity, text.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, text.data() + offset, n);
+        return n;
+    }
+
+    std::string m_head;
+    int m_fd;
+    std::uint64_t m_fileSize;
+    std::string m_path;
+    std::string m_tail;
+};
+
+bool isSuccessStatus(long status) { return status == 200 || status == 201 || status == 204; }
+
+// Takes a successful download's body as it arrives. The file is opened once the first 512
+// bytes (or the whole shorter body) decided its name, so until then nothing is touched.
+class DownloadSink final : public BodySink {
+public:
+    explicit DownloadSink(std::string filepath) : m_filepath(std::move(filepath)) {}
+
+    bool accepts(long status) const override { return isSuccessStatus(status); }
+
+    Result<void> write(std::string_view data) override {
+        if (m_file) return written(m_file->write(data));
+        m_head.append(data);
+        if (m_head.size() < kSniffedBytes) return {};
+        return openWithHead();
+    }
+
+    // Ends the download once the whole body arrived (also an empty one).
+    Result<void> finish() {
+        if (!m_file)
+            if (auto opened = openWithHead(); !opened) return opened;
+        return written(m_file->commit());
+    }
+
+private:
+    static constexpr std::size_t kSniffedBytes = 512;
+
+    static Result<void> written(std::expected<void, FileError> result) {
+        if (!result) return fail(result.error().message);
+        return {};
+    }
+
+    Result<void> openWithHead() {
+        auto file = TargetFile::open(downloadTarget(m_filepath, m_head));
+        if (!file) return fail(file.error().message);
+        m_file.emplace(std::move(*file));
+        auto result = written(m_file->write(m_head));
+        m_head = std::string();
+        return result;
+    }
+
+    std::string m_filepath;
+    std::string m_head;
+    std::optional<TargetFile> m_file;
+};
+
+}  // namespace
+
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath) {
-    auto file = readWholeFile(filePath);
-    if (!file) return fail((file.error().opened ? "error reading file into form: " : "error reading file: ") +
-                           file.error().message);
+    const Descriptor fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(formReadError(filePath, systemErrorText(errno)));
+    if (S_ISDIR(info.st_mode)) return fail(formReadError(filePath, systemErrorText(EISDIR)));
 
     const std::string boundary = randomBoundary();
     Request request;
@@ -149,7 +238,17 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
     request.headers.push_back(Header{"Content-Type", "multipart/form-data; boundary=" + boundary});
-    request.body = multipartBody(boundary, filePath, *file);
+    std::optional<FormSource> source;
+    if (S_ISREG(info.st_mode)) {
+        source.emplace(multipartHead(boundary, filePath), fd.get(), static_cast<std::uint64_t>(info.st_size), filePath,
+                       multipartTail(boundary));
+        request.source = &*source;
+    } else {
+        // A pipe or device tells no size beforehand: it is read to its end first.
+        auto content = readAll(fd.get(), filePath);
+        if (!content) return fail("error reading file into form: " + content.error().message);
+        request.body = multipartBody(boundary, filePath, *content);
+    }
 
     auto response = client.send(request);
     if (!response) return response;
@@ -159,17 +258,17 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
 }
 
 Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token) {
+    DownloadSink sink(filepath);
     Request request;
     request.method = "GET";
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
+    request.sink = &sink;
     auto response = client.send(request);
     if (!response) return std::unexpected(response.error());
     if (auto status = checkRespCode(*response); !status)
         return fail(status.error().message + "\nRequest url: " + request.url);
-    if (auto written = writeWholeFile(downloadTarget(filepath, response->body), response->body); !written)
-        return fail(written.error().message);
-    return {};
+    return sink.finish();
 }
 
 }  // namespace zem::http

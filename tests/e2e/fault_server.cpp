@@ -110,6 +110,9 @@ std::string faultName(Fault fault) {
         case Fault::delayedAnswer: return "delayedAnswer";
         case Fault::slowRedirect: return "slowRedirect";
         case Fault::resetMidBody: return "resetMidBody";
+        case Fault::holdMidBody: return "holdMidBody";
+        case Fault::gzipBody: return "gzipBody";
+        case Fault::endlessGzip: return "endlessGzip";
     }
     return "unknown";
 }
@@ -246,6 +249,24 @@ void FaultServer::answer(int fd) {
             sendAll(fd, head + length + "\r\n" + m_body.substr(0, m_body.size() / 2));
             resetClose(fd);
             return;
+        case Fault::holdMidBody: {
+            if (!sendAll(fd, head + length + "\r\n" + m_body.substr(0, m_body.size() / 2))) break;
+            std::string rest;
+            while (!m_stop) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0 && !readSome(fd, rest)) break;
+            }
+            break;
+        }
+        case Fault::gzipBody: sendAll(fd, head + "Content-Encoding: gzip\r\n" + length + "\r\n" + m_body); break;
+        case Fault::endlessGzip: {
+            const std::string gzipHeader("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+            if (!sendAll(fd, head + "Content-Encoding: gzip\r\nContent-Length: 1000000000000\r\n\r\n" + gzipHeader))
+                break;
+            while (!m_stop && sendAll(fd, m_body)) {
+            }
+            break;
+        }
         case Fault::acceptClose:
         case Fault::resetDuringUpload:
         case Fault::silent: break;
@@ -255,7 +276,7 @@ void FaultServer::answer(int fd) {
 
 TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             const std::filesystem::path& home, const std::map<std::string, std::string>& env,
-                            std::chrono::milliseconds deadline) {
+                            std::chrono::milliseconds deadline, const std::function<void(pid_t)>& whileRunning) {
     static const bool kIgnoreSigpipe = [] {
         signal(SIGPIPE, SIG_IGN);
         return true;
@@ -279,6 +300,8 @@ TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::fil
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(cwd.c_str()) != 0) _exit(127);
+        // Signals the test sends arrive as at a terminal, whatever the test runner ignores.
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
         ::dup2(outPipe[1], 1);
@@ -288,6 +311,8 @@ TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::fil
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    std::thread watcher;
+    if (whileRunning) watcher = std::thread(whileRunning, pid);
     TimedRun result;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
@@ -317,6 +342,7 @@ TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::fil
         if (p.fd >= 0) ::close(p.fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (watcher.joinable()) watcher.join();
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;

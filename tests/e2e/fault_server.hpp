@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,6 +41,9 @@ enum class Fault {
     delayedAnswer,   // the complete, sound answer once `delay` has passed
     slowRedirect,    // after `delay`, a 302 back to the request's own target, forever
     resetMidBody,    // the head and half the body, then a reset (RST)
+    holdMidBody,     // the head and half the body, then nothing until the client goes away
+    gzipBody,        // the body as given, sent with "Content-Encoding: gzip"
+    endlessGzip,     // a gzip header, then the body (a fully flushed deflate piece) again and again
 };
 
 // Returns every fault, in declaration order.
@@ -93,10 +97,12 @@ struct TimedRun {
 };
 
 // Runs the built zem with `args` in `cwd` (HOME = `home`, the environment `env` added to PATH
-// and HOME), stdin from /dev/null, and kills it once `deadline` has passed.
+// and HOME), stdin from /dev/null, and kills it once `deadline` has passed. `whileRunning`,
+// when given, runs on a thread of its own with the process's id while the process runs.
 TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             const std::filesystem::path& home, const std::map<std::string, std::string>& env,
-                            std::chrono::milliseconds deadline);
+                            std::chrono::milliseconds deadline,
+                            const std::function<void(pid_t)>& whileRunning = {});
 
 // One command of the fault cells: its arguments, the reply a sound server would give,
 // the fatal line's start up to the transport's reason ("{url}" stands for the server) and

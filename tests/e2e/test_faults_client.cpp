@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
+#include "../gzip_kit.hpp"
 #include "fault_server.hpp"
 #include "http/client.hpp"
 
@@ -55,6 +57,40 @@ TEST(ClientBudget, EndsSlowServersAtTheBudget) {
         EXPECT_LT(timed.elapsed, kBound);
         EXPECT_EQ(server.connections(), 1u);
     }
+}
+
+// Takes each piece of a body slowly, as a busy disk would.
+class SlowSink final : public http::BodySink {
+public:
+    bool accepts(long status) const override { return status == 200; }
+    Result<void> write(std::string_view data) override {
+        bytes += data.size();
+        std::this_thread::sleep_for(5ms);
+        return {};
+    }
+    std::uint64_t bytes = 0;
+};
+
+// libcurl looks at its time-out only between reads from the socket, and one read of a
+// compressed reply can inflate to thousands of pieces: here each read of 16 KiB makes about
+// 16 MiB, some five seconds of the slow sink's time, so only a check for every piece keeps the
+// budget.
+TEST(ClientBudget, HoldsWhileAReplyInflates) {
+    testing::GzipWriter writer;
+    const std::string piece = writer.flushed(std::string(1u << 20, '\0'));
+    ASSERT_LT(piece.size(), 2048u);
+    FaultServer server(Fault::endlessGzip, piece);
+    SlowSink sink;
+    auto request = get(server.url() + "/api/report-pdf/1/file");
+    request.sink = &sink;
+    auto timed = sendTimed(request);
+    ASSERT_FALSE(timed.response.has_value());
+    EXPECT_TRUE(timed.response.error().message.starts_with("Get \"" + server.url() +
+                                                           "/api/report-pdf/1/file\": Operation timed out after "))
+        << timed.response.error().message;
+    EXPECT_GT(sink.bytes, 0u);
+    EXPECT_GE(timed.elapsed, kBudget - 100ms);
+    EXPECT_LT(timed.elapsed, kBudget + 1s);
 }
 
 TEST(ClientBudget, AnswerWithinTheBudgetSucceeds) {

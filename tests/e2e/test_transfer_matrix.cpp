@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +17,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../gzip_kit.hpp"
 #include "cases.hpp"
 #include "fault_server.hpp"
 #include "invariants.hpp"
@@ -343,6 +347,132 @@ TEST(TransferMatrix, DownloadThatCannotBeWrittenLeavesNoPartialFile) {
     ::testing::Test::RecordProperty("cells", cells);
     ::testing::Test::RecordProperty("partialFiles", partial);
     EXPECT_EQ(partial, 0);
+}
+
+// A disk that fills up after 100 bytes of the reply (LD_PRELOAD): the write fails part way,
+// and the existing file stays as it was, byte for byte, with no other file left beside it.
+TEST(TransferMatrix, FullDiskLeavesTheOldFileWhole) {
+    int cells = 0, partial = 0;
+    for (const auto& d : downloads()) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(d.name + (existing ? ", over an existing file" : ""));
+            ++cells;
+            StubServer server;
+            server.add(
+                Stub{.method = "GET", .path = d.path, .body = d.reply, .headers = {{"Content-Type", d.contentType}}});
+            Sandbox box;
+            configure(box, server.url());
+            plant(box, d, existing);
+            RunOptions options;
+            options.env = {{"LD_PRELOAD", ZEM_FULL_DISK_SHIM},
+                           {"ZEM_TEST_DISK_BYTES", "100"},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+            auto run = box.run(argsFor(d, existing), options);
+            expectRunInvariants(run, kToken);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            const std::string prefix = d.name == "download-csv" ? "Error writing file: write " : "write ";
+            EXPECT_TRUE(matches(prefix + "<*>: no space left on device\n", run.err)) << run.err;
+            const auto after = folderState(box.cwd());
+            if (after != before(d, existing)) ++partial;
+            EXPECT_TRUE(after == before(d, existing)) << after.size() << " entries afterwards";
+        }
+    }
+    ::testing::Test::RecordProperty("cells", cells);
+    ::testing::Test::RecordProperty("partialFiles", partial);
+    EXPECT_EQ(partial, 0);
+}
+
+// The size of the file the download is writing, once one shows beside the target.
+std::optional<std::uintmax_t> partSize(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".zem-") && name.ends_with(".part")) {
+            std::error_code error;
+            const auto size = fs::file_size(entry.path(), error);
+            if (!error) return size;
+        }
+    }
+    return std::nullopt;
+}
+
+// Ctrl-C, a kill or a closed terminal while a download is being written: the server holds the
+// body half way, the signal comes once that half stands on disk. The run ends by the signal;
+// the half-written file is gone and an existing target is untouched.
+TEST(TransferMatrix, SignalMidDownloadLeavesTheOldFileWhole) {
+    const std::string body = "%PDF-1.7\n" + std::string(4u << 20, 'p');
+    const Download& pdf = downloads()[0];
+    int cells = 0, partial = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", over an existing file" : ""));
+            ++cells;
+            FaultServer server(Fault::holdMidBody, body, "application/pdf");
+            Sandbox box;
+            configure(box, server.url());
+            plant(box, pdf, existing);
+            std::atomic<bool> sent{false};
+            auto run = runZemWithDeadline(argsFor(pdf, existing), box.cwd(), box.home(), {}, std::chrono::seconds(20),
+                                          [&](pid_t pid) {
+                                              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                                              while (std::chrono::steady_clock::now() < until) {
+                                                  auto size = partSize(box.cwd());
+                                                  if (size && *size >= body.size() / 2) {
+                                                      sent = ::kill(pid, signal) == 0;
+                                                      return;
+                                                  }
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                              }
+                                          });
+            EXPECT_TRUE(sent) << "the half-written file never showed";
+            EXPECT_FALSE(run.timedOut);
+            EXPECT_EQ(run.status, 128 + signal) << run.err;
+            EXPECT_EQ(run.out, "");
+            const auto after = folderState(box.cwd());
+            if (after != before(pdf, existing)) ++partial;
+            EXPECT_TRUE(after == before(pdf, existing)) << after.size() << " entries afterwards";
+        }
+    }
+    ::testing::Test::RecordProperty("cells", cells);
+    ::testing::Test::RecordProperty("partialFiles", partial);
+    EXPECT_EQ(partial, 0);
+}
+
+// A symbolic link planted at the target by another user does not redirect the write.
+TEST(TransferMatrix, DownloadRefusesAForeignLinkAtTheTarget) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const Download& pdf = downloads()[0];
+    StubServer server;
+    server.add(Stub{.method = "GET", .path = pdf.path, .body = pdf.reply, .headers = {{"Content-Type", pdf.contentType}}});
+    Sandbox box;
+    configure(box, server.url());
+    box.writeFile("victim.pdf", kOldBytes);
+    fs::create_symlink("victim.pdf", box.cwd() / pdf.chosenTarget);
+    ASSERT_EQ(::lchown((box.cwd() / pdf.chosenTarget).c_str(), 65534, 65534), 0);
+    const auto planted = folderState(box.cwd());
+    auto run = box.run(argsFor(pdf, true));
+    expectRunInvariants(run, kToken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "open " + pdf.chosenTarget + ": refusing to follow a symbolic link owned by another user\n");
+    EXPECT_TRUE(folderState(box.cwd()) == planted);
+    EXPECT_TRUE(fs::is_symlink(box.cwd() / pdf.chosenTarget));
+}
+
+// A compressed reply that inflates past 256 MiB ends in one line, quickly, instead of
+// taking gigabytes of memory.
+TEST(TransferMatrix, ReplyInflatingPastTheBoundEndsInOneLine) {
+    const std::string unit = "{\"id\":1,\"name\":\"" + std::string((1u << 20) - 20, 'g') + "\"},";
+    FaultServer server(Fault::gzipBody, testing::gzipRepeated(R"({"pageIndex":0,"pageSize":100,"items":[)", unit, 300, "]}"));
+    Sandbox box;
+    configure(box, server.url());
+    auto run = box.run({"group", "ls"});
+    expectRunInvariants(run, kToken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, fill("Error running GET api/groups: Get \"{url}/api/groups?pageIndex=0&pageSize=100\": the "
+                            "response inflates to more than 256 MiB\n",
+                            server.url()));
 }
 
 // ---- Uploads ---------------------------------------------------------------------------------

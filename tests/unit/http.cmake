@@ -10,4 +10,4 @@ zem_unit_test(unit_http
     test_http_sniff.cpp
     test_http_transfer.cpp
     test_http_url.cpp
-  LIBS zem_http)
+  LIBS zem_http ZLIB::ZLIB)

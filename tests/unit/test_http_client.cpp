@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "../gzip_kit.hpp"
 #include "http/client.hpp"
 #include "http/request.hpp"
 #include "test_http_stub.hpp"
@@ -179,6 +180,37 @@ TEST_F(ClientTest, TimeOutCoversReadingTheBody) {
     ASSERT_FALSE(resp.has_value());
     EXPECT_NE(resp.error().message.find("timed out"), std::string::npos) << resp.error().message;
     EXPECT_LT(took, 3s);
+}
+
+// A compressed reply read into memory may inflate to 256 MiB; one that goes past is refused
+// with one line instead of taking gigabytes. A reply within the bound arrives whole.
+TEST_F(ClientTest, CompressedReplyInflatingPastTheBoundIsRefused) {
+    struct Row {
+        std::string label;
+        std::uint64_t megabytes;
+        bool refused;
+    };
+    const std::vector<Row> rows = {{"4 MiB", 4, false}, {"300 MiB", 300, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string unit = "{\"name\":\"" + std::string((1u << 20) - 12, 'x') + "\"},";
+        const std::string body = testing::gzipRepeated("[", unit, row.megabytes, "{}]");
+        testing::RawCapture server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        Client client(ClientSettings{});
+        auto resp = client.send(Request{"GET", server.url() + "/api/group", {}, std::nullopt});
+        if (row.refused) {
+            ASSERT_FALSE(resp.has_value());
+            EXPECT_EQ(resp.error().message,
+                      "Get \"" + server.url() + "/api/group\": the response inflates to more than 256 MiB");
+        } else {
+            ASSERT_TRUE(resp.has_value()) << resp.error().message;
+            ASSERT_EQ(resp->body.size(), 1 + unit.size() * row.megabytes + 3);
+            EXPECT_TRUE(resp->body.starts_with("[" + unit + unit));
+            EXPECT_TRUE(resp->body.ends_with(unit + "{}]"));
+        }
+    }
 }
 
 TEST_F(ClientTest, ControlCharactersInHeaderValuesAreRefusedBeforeSending) {
