@@ -6,7 +6,7 @@
 # manual pages in the install check; the completion tests run in real bash, zsh and fish;
 # openssl makes the HTTPS tests' certificates and tinyproxy is the real proxy of the proxy
 # tests; ca-certificates is the store zem checks servers against; ccache lets the build folders
-# share compiled objects.
+# share compiled objects; zlib1g-dev lets the tests make compressed replies.
 # As root it installs with apt-get, otherwise through sudo; without sudo it names what is
 # missing and the command to run as root, and fails.
 set -euo pipefail

@@ -58,8 +58,8 @@ inline std::string gzipRepeated(std::string_view prefix, std::string_view unit, 
     GzipWriter writer;
     std::string out = GzipWriter::header() + writer.flushed(prefix);
     const std::string copy = writer.flushed(unit);
-    std::uLong crc = crc32(0, reinterpret_cast<const Bytef*>(prefix.data()), static_cast<uInt>(prefix.size()));
-    const std::uLong unitCrc = crc32(0, reinterpret_cast<const Bytef*>(unit.data()), static_cast<uInt>(unit.size()));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(prefix.data()), static_cast<uInt>(prefix.size()));
+    const uLong unitCrc = crc32(0, reinterpret_cast<const Bytef*>(unit.data()), static_cast<uInt>(unit.size()));
     out.reserve(out.size() + copy.size() * count + 64);
     for (std::uint64_t i = 0; i < count; ++i) {
         out += copy;

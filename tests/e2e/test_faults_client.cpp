@@ -64,11 +64,15 @@ class SlowSink final : public http::BodySink {
 public:
     bool accepts(long status) const override { return status == 200; }
     Result<void> write(std::string_view data) override {
+        if (bytes == 0) first = Clock::now();
         bytes += data.size();
         std::this_thread::sleep_for(5ms);
+        // Ends a run the client no longer bounds, so the test fails instead of hanging.
+        if (Clock::now() - first > 10s) return fail("the sink gave up");
         return {};
     }
     std::uint64_t bytes = 0;
+    Clock::time_point first;
 };
 
 // libcurl looks at its time-out only between reads from the socket, and one read of a
@@ -76,7 +80,7 @@ public:
 // 16 MiB, some five seconds of the slow sink's time, so only a check for every piece keeps the
 // budget.
 TEST(ClientBudget, HoldsWhileAReplyInflates) {
-    testing::GzipWriter writer;
+    zem::testing::GzipWriter writer;
     const std::string piece = writer.flushed(std::string(1u << 20, '\0'));
     ASSERT_LT(piece.size(), 2048u);
     FaultServer server(Fault::endlessGzip, piece);

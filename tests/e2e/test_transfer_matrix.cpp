@@ -463,7 +463,7 @@ TEST(TransferMatrix, DownloadRefusesAForeignLinkAtTheTarget) {
 // taking gigabytes of memory.
 TEST(TransferMatrix, ReplyInflatingPastTheBoundEndsInOneLine) {
     const std::string unit = "{\"id\":1,\"name\":\"" + std::string((1u << 20) - 20, 'g') + "\"},";
-    FaultServer server(Fault::gzipBody, testing::gzipRepeated(R"({"pageIndex":0,"pageSize":100,"items":[)", unit, 300, "]}"));
+    FaultServer server(Fault::gzipBody, zem::testing::gzipRepeated(R"({"pageIndex":0,"pageSize":100,"items":[)", unit, 300, "]}"));
     Sandbox box;
     configure(box, server.url());
     auto run = box.run({"group", "ls"});

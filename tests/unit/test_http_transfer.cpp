@@ -286,7 +286,9 @@ TEST_F(TransferTest, ReplacedFileKeepsItsModeAndOwner) {
     writeFile(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
     mode_t old = ::umask(077);
     auto result = downloadFile(target.string(), client, at(server.url(), "api/report"), "tok");
     ::umask(old);
