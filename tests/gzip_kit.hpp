@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zem::testing {
+namespace zem::gz {
 
 class GzipWriter {
 public:
@@ -72,4 +72,4 @@ inline std::string gzipRepeated(std::string_view prefix, std::string_view unit, 
     return out;
 }
 
-}  // namespace zem::testing
+}  // namespace zem::gz

@@ -80,7 +80,7 @@ public:
 // 16 MiB, some five seconds of the slow sink's time, so only a check for every piece keeps the
 // budget.
 TEST(ClientBudget, HoldsWhileAReplyInflates) {
-    zem::testing::GzipWriter writer;
+    zem::gz::GzipWriter writer;
     const std::string piece = writer.flushed(std::string(1u << 20, '\0'));
     ASSERT_LT(piece.size(), 2048u);
     FaultServer server(Fault::endlessGzip, piece);

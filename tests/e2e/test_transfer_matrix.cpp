@@ -349,7 +349,7 @@ TEST(TransferMatrix, DownloadThatCannotBeWrittenLeavesNoPartialFile) {
     EXPECT_EQ(partial, 0);
 }
 
-// A disk that fills up after 100 bytes of the reply (LD_PRELOAD): the write fails part way,
+// A disk that fills up after 20 bytes of the reply (LD_PRELOAD): the write fails part way,
 // and the existing file stays as it was, byte for byte, with no other file left beside it.
 TEST(TransferMatrix, FullDiskLeavesTheOldFileWhole) {
     int cells = 0, partial = 0;
@@ -365,7 +365,7 @@ TEST(TransferMatrix, FullDiskLeavesTheOldFileWhole) {
             plant(box, d, existing);
             RunOptions options;
             options.env = {{"LD_PRELOAD", ZEM_FULL_DISK_SHIM},
-                           {"ZEM_TEST_DISK_BYTES", "100"},
+                           {"ZEM_TEST_DISK_BYTES", "20"},
                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
             auto run = box.run(argsFor(d, existing), options);
             expectRunInvariants(run, kToken);
@@ -463,7 +463,7 @@ TEST(TransferMatrix, DownloadRefusesAForeignLinkAtTheTarget) {
 // taking gigabytes of memory.
 TEST(TransferMatrix, ReplyInflatingPastTheBoundEndsInOneLine) {
     const std::string unit = "{\"id\":1,\"name\":\"" + std::string((1u << 20) - 20, 'g') + "\"},";
-    FaultServer server(Fault::gzipBody, zem::testing::gzipRepeated(R"({"pageIndex":0,"pageSize":100,"items":[)", unit, 300, "]}"));
+    FaultServer server(Fault::gzipBody, zem::gz::gzipRepeated(R"({"pageIndex":0,"pageSize":100,"items":[)", unit, 300, "]}"));
     Sandbox box;
     configure(box, server.url());
     auto run = box.run({"group", "ls"});

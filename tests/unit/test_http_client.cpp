@@ -194,7 +194,7 @@ TEST_F(ClientTest, CompressedReplyInflatingPastTheBoundIsRefused) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         const std::string unit = "{\"name\":\"" + std::string((1u << 20) - 12, 'x') + "\"},";
-        const std::string body = zem::testing::gzipRepeated("[", unit, row.megabytes, "{}]");
+        const std::string body = zem::gz::gzipRepeated("[", unit, row.megabytes, "{}]");
         testing::RawCapture server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
                                    "Content-Length: " +
                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
