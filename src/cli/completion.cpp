@@ -253,7 +253,8 @@ std::vector<Candidate> subcommands(const Command& cmd, std::string_view partial)
     return out;
 }
 
-// The fixed values of `flag` that complete `typed`, each after `prefix` ("--flag=" or empty). A
+// The fixed values of `flag` that complete `typed`, each after `prefix` (empty: after "--flag=" a
+// shell keeps what stands before the value). A
 // list flag's value is a comma-separated list: its last element is completed, the elements before
 // it are kept and not offered again.
 std::vector<Candidate> choices(const Flag& flag, const std::string& prefix, std::string_view typed) {
@@ -332,8 +333,7 @@ void runComplete(Command& self, const Args& args) {
                 printCandidates(valuesOf(*f, *cmd, std::string_view(partial).substr(eq + 1)), 0);
                 return;
             }
-            printCandidates(choices(*f, partial.substr(0, eq + 1), partial.substr(eq + 1)),
-                            takesFilename(*f) ? kDirectiveFiles : 0);
+            printCandidates(choices(*f, "", partial.substr(eq + 1)), takesFilename(*f) ? kDirectiveFiles : 0);
             return;
         }
         std::vector<Candidate> out;

@@ -176,7 +176,7 @@ void registerProgressCommands(cli::Command& root) {
         "lang", "l", "", "Language to use; if not set the servers default is used; does not always have an effect");
 
     auto& ls = progress.add("ls", "List all progresses", runProgressLs, cli::noArgs());
-    ls.prints = json::prints<json::List<records::progress>>();
+    ls.prints = json::prints<json::List<records::progressWithoutPDFProperty>>();
     ls.aliases = {"list"};
     ls.longHelp =
         "List all finished progresses, to retrieve all unfinished progresses set the --state=in-progress flag.";

@@ -17,6 +17,7 @@
 #include "config/codec.hpp"
 #include "config/command.hpp"
 #include "util/interrupt.hpp"
+#include "util/signal_cleanup.hpp"
 #include "util/strings.hpp"
 
 namespace zem::config {
@@ -137,8 +138,13 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
     if (pattern.size() >= sizeof g_temporary) return fail(systemError("open", path, ENAMETOOLONG));
     // The temporary file holds the new token: a signal that ends the process removes it.
     InterruptGuard guard(removeTemporary);
-    int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) armTemporary(pattern);
+    int fd = -1;
+    {
+        // No signal between the file's creation and its arming: it would leave the file behind.
+        signals::Held held;
+        fd = ::mkstemp(pattern.data());
+        if (fd >= 0) armTemporary(pattern);
+    }
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content);
         return fail(systemError("open", path, errno));

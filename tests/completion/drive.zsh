@@ -58,7 +58,7 @@ compadd() {
     builtin compadd -O __hits "\$@"
     local i
     for (( i = 1; i <= \$#__hits; i++ )); do
-        if [[ -n \$__disp[i] ]]; then
+        if [[ \$__disp[i] == *' -- '* ]]; then
             print -r -- "\$IPREFIX\$__P[2]\$__p[2]\$__hits[i] -- \${__disp[i]#*-- }" >> $capture
         else
             print -r -- "\$IPREFIX\$__P[2]\$__p[2]\$__hits[i]" >> $capture

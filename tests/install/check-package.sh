@@ -34,7 +34,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Version) == "$version-1" ]] || fail "Version: $(field Version)"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
 [[ $(field Maintainer) == "$maintainer" ]] || fail "Maintainer: $(field Maintainer)"
-[[ $(field Recommends) == bash-completion ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Recommends) == "libjq1, bash-completion" ]] || fail "Recommends: $(field Recommends)"
 [[ $(field Description) == "command-line client for the Tarvello REST API"$'\n'* ]] ||
     fail "Description: $(field Description)"
 depends=$(field Depends)

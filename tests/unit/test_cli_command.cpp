@@ -211,7 +211,7 @@ TEST(Command, HelpIndentsTheFurtherLinesOfAFlagsUsageToItsColumn) {
     t.root.child("thing")->persistentFlags().addText("zone", "", "", "Zone\nof the thing");
     EXPECT_EQ(t.run({"thing", "do", "--help"}), std::nullopt);
     const std::string& out = t.last.out;
-    // The widest flag line is "      --states strings", so usage texts start in column 25.
+    // The widest flag line is "  -s, --states strings", so usage texts start in column 25.
     EXPECT_NE(out.find("\n  -m, --mode string      Mode:\n"
                        "                         fast or slow (default \"fast\")\n"),
               std::string::npos)
@@ -219,7 +219,7 @@ TEST(Command, HelpIndentsTheFurtherLinesOfAFlagsUsageToItsColumn) {
     EXPECT_NE(out.find("\n      --state string     The future state.\n"
                        "                         From <a> to <b>.\n"
                        "                         From <b> to <c>.\n"
-                       "      --states strings   States\n"),
+                       "  -s, --states strings   States\n"),
               std::string::npos)
         << out;
     // Inherited flags are laid out in a column of their own.

@@ -38,7 +38,6 @@ struct Tree {
         create.flags().addText("pick", "", "", "Keys to keep").valueCandidates = [](const Command&) {
             return std::vector<ValueCandidate>{{"id", "integer"}, {"name", "string"}, {"notes", "string or null"}};
         };
-        media.add("ls", "List media", [](Command&, const Args&) {});
         media.add("purge", "Purge media", [](Command&, const Args&) {}).hidden = true;
         root.add("member", "Interact with members");
         addFrameworkCommands(root);
@@ -89,13 +88,13 @@ TEST(Completion, RequestAnswersCandidatesWithHelpAndADirective) {
         {{"media", "ls", "--archived", ""}, "exclude\ninclude\nonly\n:0\n"},
         {{"media", "ls", "--archived", "in"}, "include\n:0\n"},
         {{"media", "ls", "--archived", "x"}, ":0\n"},
-        {{"media", "ls", "--archived="}, "--archived=exclude\n--archived=include\n--archived=only\n:0\n"},
-        {{"media", "ls", "--archived=o"}, "--archived=only\n:0\n"},
+        {{"media", "ls", "--archived="}, "exclude\ninclude\nonly\n:0\n"},
+        {{"media", "ls", "--archived=o"}, "only\n:0\n"},
         {{"media", "ls", "--states", "a"}, "active\narchived\n:0\n"},
         {{"media", "ls", "-s", "new,a"}, "new,active\nnew,archived\n:0\n"},
-        {{"media", "ls", "--states=active,"}, "--states=active,archived\n--states=active,in-edit\n--states=active,new\n:0\n"},
-        {{"media", "ls", "--states=new,active,ar"}, "--states=new,active,archived\n:0\n"},
-        {{"media", "ls", "--states=active,new,"}, "--states=active,new,archived\n--states=active,new,in-edit\n:0\n"},
+        {{"media", "ls", "--states=active,"}, "active,archived\nactive,in-edit\nactive,new\n:0\n"},
+        {{"media", "ls", "--states=new,active,ar"}, "new,active,archived\n:0\n"},
+        {{"media", "ls", "--states=active,new,"}, "active,new,archived\nactive,new,in-edit\n:0\n"},
         {{"media", "ls", "--ids", ""}, ":0\n"},
         {{"media", "ls", "--archived=exclude", "--st"}, "--states\tStates\n:0\n"},
         // Values a flag offers, with the words that describe them; a list is completed name by name.
