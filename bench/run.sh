@@ -33,15 +33,9 @@ if [ -z "${ZEM_BENCH_INNER:-}" ]; then
   export ZEM_BENCH_NO_NAMESPACE=1
 fi
 
-work="$(mktemp -d /tmp/zem-bench.XXXXXX)"
+# shellcheck source=bench/scratch.sh
+. "$here/scratch.sh" zem-bench
 chmod 755 "$work"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
 
 echo "bench: generating replies in $work/data" >&2
 python3 "$here/gen.py" "$work/data"

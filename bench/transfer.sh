@@ -9,14 +9,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(dirname "$here")"
 zem="$(realpath "${ZEM:-$repo/build/zem}")"
 port="${BENCH_TRANSFER_PORT:-18090}"
-work="$(mktemp -d /tmp/zem-transfer.XXXXXX)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+# shellcheck source=bench/scratch.sh
+. "$here/scratch.sh" zem-transfer
 
 small=1024
 large=$((1 << 30))
@@ -50,9 +44,7 @@ for size in "$small" "$large"; do
   measure "download: report-pdf download 5" "$name" "$zem" report-pdf download 5 --filepath="$work/out.pdf"
   [ "$(stat -c %s "$work/out.pdf")" = "$size" ] || { echo "bench: the download is not whole" >&2; exit 1; }
   rm -f "$work/out.pdf"
-  kill "$server_pid"
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
+  stop_server
 done
 
 {

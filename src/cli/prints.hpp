@@ -4,10 +4,13 @@
 // (json/describe.hpp), and output options and tooling read it before anything is sent.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 namespace zem::cli {
+
+class Command;
 
 // The C++ value behind a printed key.
 enum class ValueKind {
@@ -55,6 +58,19 @@ enum class PrintsKind {
 struct Prints {
     PrintsKind kind = PrintsKind::nothing;
     PrintedRecord record;  // kinds record and list
+    // A leaf whose record depends on its flags: the other record it may print (of the same kind),
+    // and, once the flags are read, whether this run prints it instead of `record`.
+    PrintedRecord other;
+    std::function<bool(const Command&)> printsOther;
+
+    // What this run of `cmd` prints, its flags read.
+    Prints forRun(const Command& cmd) const {
+        Prints run = *this;
+        if (printsOther && printsOther(cmd)) run.record = other;
+        run.other = {};
+        run.printsOther = nullptr;
+        return run;
+    }
 };
 
 }  // namespace zem::cli

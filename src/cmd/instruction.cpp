@@ -348,10 +348,12 @@ void registerInstructionCommands(cli::Command& root) {
     api::addPaginationFlags(ls);
 
     auto& get = instruction.add("get [instruction-id]", "Get instruction", runInstructionGet, cli::maximumNArgs(1));
-    // Without --include-steps the instruction alone, without the key "steps".
-    get.prints = json::prints<records::instructionWithSteps>();
     get.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
-    get.flags().addBool("include-steps", "", false, "Include steps, rows and interactions relevant information");
+    const cli::Flag* includeSteps =
+        &get.flags().addBool("include-steps", "", false, "Include steps, rows and interactions relevant information");
+    // Without --include-steps the instruction alone, without the key "steps".
+    get.prints = json::printsEither<records::instruction, records::instructionWithSteps>(
+        [includeSteps](const cli::Command&) { return includeSteps->boolValue; });
 
     auto& getEntries = get.add("classifier-entry [instruction-id]",
                                "Retrieve the list of external classifier entries attached to an instruction.",

@@ -89,11 +89,14 @@ void registerInteractionCommands(cli::Command& root) {
     get.flags().addText("lang", "l", "", "Language of the interaction");
 
     auto& create = interaction.add("create", "Creates an interaction", runInteractionCreate);
-    create.prints = json::prints<records::interaction>();
     create.flags().addInt("row-id", "", 0, "The ID of the row");
-    create.flags().addText("type", "", "",
-                           "The type of the interaction (required).The type currently supported are \"confirm\" and "
-                           "\"number\"");
+    const cli::Flag* type =
+        &create.flags().addText("type", "", "",
+                                "The type of the interaction (required).The type currently supported are \"confirm\" "
+                                "and \"number\"");
+    // A number interaction prints its nominal value too.
+    create.prints = json::printsEither<records::interaction, records::numberInteraction>(
+        [type](const cli::Command&) { return toLower(type->textValue) == "number"; });
     create.flags().addText("key", "", "", "The key of the interaction (required)");
     create.flags().addText("lang", "", "", "The language of the interaction (required)");
     create.flags().addBool("mandatory", "", false, "Mandatory option of the interaction");

@@ -42,7 +42,9 @@ any request is sent.
 --jq FILTER
   Runs a jq filter on the result and prints each of its results, indented. The filter sees the
   output after --fields. jq holds every number as a double: integers beyond 2^53 (9007199254740992)
-  lose digits. Integral results print without fraction or exponent. A filter that does not
+  lose digits. Integral results print without fraction or exponent. Strings are written with
+  &, < and > as they are (the plain output writes them as \u0026, \u003c and \u003e in some
+  keys, as the server's clients expect). A filter that does not
   compile is refused before any request; one that fails while it runs prints nothing and ends
   with jq's message and exit status 1.
 
@@ -75,9 +77,11 @@ bool noNames(std::string_view names) {
 }
 
 std::string recordTitle(const cli::Prints& prints) {
+    std::string name(prints.record.name);
+    if (prints.other.keys != nullptr) name += " or " + std::string(prints.other.name);
     switch (prints.kind) {
-        case cli::PrintsKind::record: return std::string(prints.record.name);
-        case cli::PrintsKind::list: return "list of " + std::string(prints.record.name);
+        case cli::PrintsKind::record: return name;
+        case cli::PrintsKind::list: return "list of " + name;
         default: return "JSON";
     }
 }
@@ -144,7 +148,7 @@ void registerOutputOptions(cli::Command& root) {
     fields->optionalValue = true;
     fields->valueCandidates = [](const cli::Command& cmd) {
         std::vector<cli::ValueCandidate> names;
-        const cli::Prints prints = printsOf(cmd);
+        const cli::Prints prints = printsOf(cmd).forRun(cmd);
         if (prints.kind != cli::PrintsKind::record && prints.kind != cli::PrintsKind::list) return names;
         for (const json::FieldName& name : json::fieldNames(prints.record)) names.push_back({name.name, name.typeWords});
         return names;
@@ -158,7 +162,7 @@ void registerOutputOptions(cli::Command& root) {
         options.raw = raw->boolValue;
         options.ndjson = ndjson->boolValue;
         if (!options.active()) return false;
-        const cli::Prints prints = printsOf(cmd);
+        const cli::Prints prints = printsOf(cmd).forRun(cmd);
         auto shaper = valueOrFatal(json::OptionShaper::make(options, prints, cmd.commandPath(), writeStdout));
         if (options.fields && noNames(*options.fields)) {
             writeStdout(json::fieldListing(prints.record));

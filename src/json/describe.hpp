@@ -132,6 +132,14 @@ cli::Prints prints() {
         return {cli::PrintsKind::record, printedRecord<T>()};
     }
 }
+// A leaf that prints record `T`, or record `Other` when `printsOther` says so for a run.
+template <class T, class Other>
+cli::Prints printsEither(std::function<bool(const cli::Command&)> printsOther) {
+    cli::Prints prints = json::prints<T>();
+    prints.other = json::prints<Other>().record;
+    prints.printsOther = std::move(printsOther);
+    return prints;
+}
 // JSON the command builds or passes on as it is.
 inline cli::Prints printsRaw() { return {cli::PrintsKind::raw, {}}; }
 // A local file written, nothing printed.

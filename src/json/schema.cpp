@@ -99,6 +99,26 @@ void writeRecordMembers(Writer& w, const cli::PrintedRecord& record, bool nullab
     w.boolean(false);
 }
 
+// Writes the members of the printed record's schema; a leaf that prints one of two records (as
+// its flags choose) gets both, exactly one of which a printed record matches.
+void writePrintedRecord(Writer& w, const cli::Prints& prints) {
+    if (prints.other.keys == nullptr) {
+        writeRecordMembers(w, prints.record, false);
+        return;
+    }
+    w.plainKey("oneOf");
+    w.beginArray();
+    for (const cli::PrintedRecord* record : {&prints.record, &prints.other}) {
+        w.element();
+        w.beginObject();
+        w.plainKey("title");
+        w.string(record->name);
+        writeRecordMembers(w, *record, false);
+        w.endObject();
+    }
+    w.endArray();
+}
+
 }  // namespace
 
 std::string typeWords(const cli::PrintedKey& key) {
@@ -117,7 +137,9 @@ std::vector<FieldName> fieldNames(const cli::PrintedRecord& record) {
 }
 
 std::optional<std::string> schemaText(const cli::Prints& prints, std::string_view title) {
-    if (prints.kind == cli::PrintsKind::nothing || prints.kind == cli::PrintsKind::file) return std::nullopt;
+    if (prints.kind == cli::PrintsKind::nothing || prints.kind == cli::PrintsKind::file ||
+        prints.kind == cli::PrintsKind::text)
+        return std::nullopt;
     Writer w(EscapeHTML::no, "", "  ");
     w.beginObject();
     w.plainKey("$schema");
@@ -125,13 +147,13 @@ std::optional<std::string> schemaText(const cli::Prints& prints, std::string_vie
     w.plainKey("title");
     w.string(title);
     if (prints.kind == cli::PrintsKind::record) {
-        writeRecordMembers(w, prints.record, false);
+        writePrintedRecord(w, prints);
     } else if (prints.kind == cli::PrintsKind::list) {
         // A page asked for may hold no list at all, which prints null.
         writeType(w, "array", true);
         w.plainKey("items");
         w.beginObject();
-        writeRecordMembers(w, prints.record, false);
+        writePrintedRecord(w, prints);
         w.endObject();
     }
     w.endObject();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -298,6 +299,112 @@ TEST(Shape, EveryPrintingLeafTakesTheOptions) {
         EXPECT_TRUE(server.requests().empty());
     }
     EXPECT_GE(families.size(), 20u);
+}
+
+// One command per family with a reply, run with each option: the shaped output must agree
+// byte for byte with the unshaped one and with the other options' view of it.
+TEST(Shape, EveryFamilyShapesItsRealOutput) {
+    // No &, < or >: jq's results write them as they are, where some keys of the plain output
+    // escape them (the formatting topic says so).
+    const std::string record = R"({"id":7,"name":"A \"B\" \u00e9","description":"line\nbreak","archived":true})";
+    const std::string list = "[" + record + R"(,{"id":8,"name":"second"}])";
+    const std::string page = R"({"pageIndex":0,"pageSize":200,"items":)" + list + "}";
+    struct Row {
+        std::vector<std::string> args;
+        std::string path;
+        std::string body;
+    };
+    const std::vector<Row> rows = {
+        {{"classifier", "get", "1"}, "/api/external-classifier/1", record},
+        {{"classifier-entry", "ls"}, "/api/external-classifier-entry", page},
+        {{"classifier-filter", "ls"}, "/api/external-classifier-filter", list},
+        {{"gimage", "ls"}, "/api/global-image", list},
+        {{"gpart", "ls"}, "/api/global-part", list},
+        {{"gpdf", "ls"}, "/api/global-pdf", list},
+        {{"gvideo", "ls"}, "/api/global-video", list},
+        {{"group", "get", "1"}, "/api/groups/1", record},
+        {{"instruction", "get", "1"}, "/api/instruction/1", record},
+        {{"interaction", "get", "1"}, "/api/interaction/1", record},
+        {{"interaction-tag", "ls"}, "/api/interaction-tag", list},
+        {{"interaction-value", "get", "by-persistent-interaction", "1"},
+         "/api/persistent-interaction/1/interaction-value", list},
+        {{"order", "get", "1"}, "/api/order/1", record},
+        {{"ping"}, "/api/version", R"({"version":"1.2.3"})"},
+        {{"progress", "get", "1"}, "/api/progress/1", record},
+        {{"report-pdf", "ls"}, "/api/report-pdf", list},
+        {{"role", "ls"}, "/api/role", list},
+        {{"row", "get", "1"}, "/api/row/1", record},
+        {{"share-link", "instruction", "1"}, "/api/internal-shared-link/instruction/1", record},
+        {{"step", "get", "1"}, "/api/step/1", record},
+        {{"task", "get", "1"}, "/api/task/1", record},
+        {{"unit", "get", "1"}, "/api/unit/1", record},
+        {{"user", "get", "1"}, "/api/user/1", record},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.back());
+        StubServer server;
+        server.add(Stub{.method = "GET", .path = row.path, .body = row.body, .repeat = true});
+        const bool ping = row.args.front() == "ping";
+        if (ping) server.add(Stub{.method = "GET", .path = "/api", .repeat = true});
+        Sandbox box;
+        box.configure(server);
+        const auto run = [&](std::vector<std::string> extra) {
+            std::vector<std::string> line = row.args;
+            line.insert(line.end(), extra.begin(), extra.end());
+            const auto result = box.run(line);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            return result.out;
+        };
+        std::string plain = run({});
+        ASSERT_FALSE(plain.empty());
+        // Ping's own output ends its record with a blank; shaped output ends as every record does.
+        if (ping) plain.replace(plain.rfind("} \n"), 3, "}\n");
+        const bool isList = plain.starts_with("[");
+        EXPECT_EQ(run({"--jq", "."}), plain);
+
+        // Every top-level key, named in order, is the whole record again.
+        std::string keys;
+        std::string first;
+        for (const std::string& name : words(run({"--fields"}))) {
+            if (name.find('.') != std::string::npos) continue;
+            if (first.empty()) first = name;
+            keys += (keys.empty() ? "" : ",") + name;
+        }
+        EXPECT_EQ(run({"--fields=" + keys}), plain);
+        // One key agrees with the same selection made by a filter.
+        const std::string pick = "{" + first + ": ." + first + "}";
+        EXPECT_EQ(run({"--fields=" + first}), run({"--jq", isList ? "map(" + pick + ")" : pick}));
+
+        if (isList) {
+            const std::string lines = run({"--ndjson"});
+            EXPECT_EQ(std::to_string(std::count(lines.begin(), lines.end(), '\n')) + "\n", run({"--jq", "length"}));
+            EXPECT_EQ(lines.find(": "), std::string::npos) << lines;
+            EXPECT_EQ(run({"--ndjson", "--fields=" + keys}), lines);
+        }
+    }
+}
+
+// A leaf whose record depends on its flags offers the keys of the record this run prints.
+TEST(Shape, TheFieldsFollowTheFlagsThatChooseTheRecord) {
+    Sandbox box;
+    const auto has = [&](std::vector<std::string> args, const std::string& key) {
+        args.push_back("--fields");
+        const auto listed = box.run(args);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        const auto names = words(listed.out);
+        return std::find(names.begin(), names.end(), key) != names.end();
+    };
+    EXPECT_FALSE(has({"instruction", "get", "3"}, "steps"));
+    EXPECT_TRUE(has({"instruction", "get", "3", "--include-steps"}, "steps"));
+    EXPECT_TRUE(has({"instruction", "get", "3", "--include-steps"}, "steps.name"));
+    const std::vector<std::string> create = {"interaction", "create", "--row-id=5", "--key=k", "--lang=en"};
+    EXPECT_FALSE(has({create[0], create[1], create[2], create[3], create[4], "--type=confirm"}, "nominalValue"));
+    EXPECT_TRUE(has({create[0], create[1], create[2], create[3], create[4], "--type=Number"}, "nominalValue"));
+
+    const auto refused = box.run({"instruction", "get", "3", "--fields=id,steps.name"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("Unknown field \"steps.name\" in --fields; valid fields: id, ")) << refused.err;
 }
 
 TEST(Shape, SchemaOfACommand) {

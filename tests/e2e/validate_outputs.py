@@ -25,23 +25,37 @@ def shaped(args):
 
 def main():
     zem, recorded = sys.argv[1], sys.argv[2]
-    schemas = {}  # the leading words of a command line -> (schema or None, command words) or False
+    answers = {}  # command words -> what `zem schema` says of them
 
-    def schema_for(words):
-        """Finds the longest run of leading words that `zem schema` takes as a command."""
-        for k in range(len(words), 0, -1):
-            key = tuple(words[:k])
-            if key not in schemas:
-                run = subprocess.run([zem, "schema", *key], capture_output=True, text=True)
-                if run.returncode == 0:
-                    schemas[key] = json.loads(run.stdout)
-                elif run.stderr.endswith("prints no JSON\n"):
-                    schemas[key] = None
-                else:
-                    schemas[key] = False
-            if schemas[key] is not False:
-                return key, schemas[key]
-        return None, False
+    def ask(words):
+        """`zem schema WORDS`: ("schema", value), ("text", None) for a command that prints no JSON,
+        ("group", None) for a group, or ("unknown", None)."""
+        key = tuple(words)
+        if key not in answers:
+            run = subprocess.run([zem, "schema", *key], capture_output=True, text=True)
+            if run.returncode == 0:
+                answers[key] = ("schema", json.loads(run.stdout))
+            elif run.stderr.endswith("prints no JSON\n"):
+                answers[key] = ("text", None)
+            elif "is a group of commands" in run.stderr:
+                answers[key] = ("group", None)
+            else:
+                answers[key] = ("unknown", None)
+        return answers[key]
+
+    def schema_for(args):
+        """Walks the words of a command line as the command tree takes them: a word that names no
+        command below the words taken so far is a flag's value and is passed over."""
+        words, found = [], ("unknown", None)
+        for a in args:
+            if a == "--":
+                break
+            if a.startswith("-"):
+                continue
+            answer = ask(words + [a])
+            if answer[0] != "unknown":
+                words, found = words + [a], answer
+        return words, found
 
     checked = 0
     failures = []
@@ -54,14 +68,16 @@ def main():
         args, out = entry["args"], entry["out"]
         if shaped(args):
             continue
-        words = []
-        for a in args:
-            if a.startswith("-"):
-                break
-            words.append(a)
-        command, schema = schema_for(words)
-        if schema is False or schema is None:
+        command, (kind, schema) = schema_for(args)
+        if kind != "schema":
             continue
+        if command == ["login"]:
+            # Asked for on the terminal, the host and the token are prompted for on standard
+            # output before the result.
+            for prompt in ("URL: ", "Token: "):
+                out = out.lstrip("\n")
+                if out.startswith(prompt):
+                    out = out[len(prompt):]
         try:
             value = json.loads(out)
         except ValueError as e:
@@ -74,6 +90,8 @@ def main():
             failures.append(f"zem {' '.join(args)} (schema of {' '.join(command)}): at /{where}: {error.message}")
         checked += 1
 
+    if checked == 0:
+        failures.append(f"no printed result recorded in {recorded}")
     for failure in failures:
         print(failure)
     print(f"{checked} printed results checked against their command's schema, {len(failures)} failures")

@@ -10,4 +10,4 @@ zem_unit_test(unit_json
     test_json_schema.cpp
     test_json_shape.cpp
     test_json_jq.cpp
-  LIBS zem_records zem_json)
+  LIBS zem_records zem_json zem_cli)

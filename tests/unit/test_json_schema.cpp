@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.hpp"
 #include "json/describe.hpp"
 #include "json/schema.hpp"
 #include "records/instruction.hpp"
@@ -255,6 +256,38 @@ TEST(JsonSchema, ListSchemaWrapsTheRecordSchema) {
         if (c == '\n') indented += "  ";
     }
     EXPECT_EQ(list, head + "  " + indented + "}\n}") << list;
+}
+
+TEST(JsonSchema, ALeafThatPrintsOneOfTwoRecordsOffersBoth) {
+    bool second = false;
+    const cli::Prints either = printsEither<schemaBase, schemaLeaf>([&](const cli::Command&) { return second; });
+    const std::string schema = *schemaText(either, "either");
+    EXPECT_TRUE(schema.starts_with(R"({
+  "$schema": "https://json-schema.org/draft/2020-12/schema",
+  "title": "either",
+  "oneOf": [
+    {
+      "title": "schemaBase",
+      "type": "object",
+      "required": [
+        "id"
+      ],)")) << schema;
+    EXPECT_NE(schema.find(R"(    {
+      "title": "schemaLeaf",
+      "type": "object",
+      "required": [
+        "name",
+        "count"
+      ],)"), std::string::npos) << schema;
+
+    // A run prints the record its flags choose, and no longer a choice.
+    const cli::Command cmd;
+    EXPECT_EQ(either.forRun(cmd).record.name, "schemaBase");
+    second = true;
+    const cli::Prints run = either.forRun(cmd);
+    EXPECT_EQ(run.record.name, "schemaLeaf");
+    EXPECT_EQ(run.other.keys, nullptr);
+    EXPECT_EQ(schemaText(run, "leaf"), schemaText(prints<schemaLeaf>(), "leaf"));
 }
 
 TEST(JsonSchema, DescribesEveryMemberOfRealRecords) {
