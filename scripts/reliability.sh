@@ -3,7 +3,8 @@
 # cells, the client budget cases, the malformed replies, the sanitizer pass and the fuzz
 # targets. Usage: scripts/reliability.sh
 #   FUZZ_SECONDS (default 60) per fuzz target; SKIP_SANITIZE=1 / SKIP_FUZZ=1 leave a part out
-#   (the report then says so).
+#   (the report then says so); SANITIZE_LOG=FILE takes the output of a finished
+#   scripts/sanitize.sh run of the same commit instead of running it again.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,8 @@ rm -f "$out"/*.json "$out"/*.txt
 
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target zem e2e_tests fault_client_tests unit_json >/dev/null
+cmake --build "$build" -j"$jobs" --target zem e2e_tests fault_client_tests unit_json unit_config standin_scenarios \
+  tarvello-standin >/dev/null
 
 # The end-to-end matrices: each table-driven test records the cells it checked and what it
 # counted of the invariants (token leaks, partial files).
@@ -30,8 +32,20 @@ status=0
 "$build/tests/e2e/fault_client_tests" --gtest_output="json:$out/budget.json" >"$out/budget.txt" 2>&1 || status=1
 "$build/tests/unit/unit_json" --gtest_filter='MalformedReplies.*' --gtest_output="json:$out/malformed.json" \
   >"$out/malformed.txt" 2>&1 || status=1
+# The faults a hostile probe found, each with the test that failed before its mend.
+"$build/tests/e2e/e2e_tests" --gtest_filter='ConfigInterrupt.*:ConfigFiles.FoundFilesSomeoneElseControlsAreIgnored:ConfigFiles.LoginNeverWritesIntoAnIgnoredFile' \
+  --gtest_output="json:$out/probe-e2e.json" >"$out/probe-e2e.txt" 2>&1 || status=1
+"$build/tests/unit/unit_config" --gtest_filter='ConfigStore.WriteBackKeepsWhatTheRunDidNotSet' \
+  --gtest_output="json:$out/probe-config.json" >"$out/probe-config.txt" 2>&1 || status=1
+"$build/tests/unit/unit_json" --gtest_filter='JsonNullTypes.RoundTripFromReplyToOutput:JsonWriter.WritesDoublesInShortestForm' \
+  --gtest_output="json:$out/probe-json.json" >"$out/probe-json.txt" 2>&1 || status=1
+"$build/standin/tests/standin_scenarios" --gtest_filter='StandInServer.APortInUseIsRefusedAndAFreedOneTakenAgain' \
+  --gtest_output="json:$out/probe-standin.json" >"$out/probe-standin.txt" 2>&1 || status=1
 
-if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
+if [ -n "${SANITIZE_LOG:-}" ]; then
+  # A sanitizer pass already run on this commit (its whole output).
+  cp "$SANITIZE_LOG" "$out/sanitize.txt"
+elif [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   JOBS=$jobs "$root/scripts/sanitize.sh" >"$out/sanitize.txt" 2>&1 || status=1
 fi
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
@@ -159,6 +173,32 @@ lines += ["### Interrupted and refused downloads", "",
 for t in matrices:
     if t["name"] in interrupted:
         lines.append(f"| {interrupted[t['name']]} | {t.get('cells', 1)} | {'passed' if passed(t) else 'FAILED'} |")
+lines.append("")
+
+probe = cases("probe-e2e.json") + cases("probe-config.json") + cases("probe-json.json") + cases("probe-standin.json")
+found = [("Ctrl-C, SIGTERM or SIGHUP during the configuration write-back", "SignalDuringTheWriteBackRemovesTheTemporaryFile",
+          "the temporary file holding the new token is removed; the file stays as it was"),
+         ("Every way out of the token prompt", "EveryWayOutOfTheTokenPromptRestoresTheTerminal",
+          "the terminal's echo is back"),
+         ("A configuration file found in the working folder, owned by another user or writable by others",
+          "FoundFilesSomeoneElseControlsAreIgnored", "read as absent, with one line on stderr"),
+         ("Login in a folder holding another user's world-writable file", "LoginNeverWritesIntoAnIgnoredFile",
+          "the token is not written there"),
+         ("Write-back of keys the run did not set (big integers, TOML floats and dates, key spelling)",
+          "WriteBackKeepsWhatTheRunDidNotSet", "written back as read"),
+         ("Time stamps written with JSON escapes", "RoundTripFromReplyToOutput", "decoded from the unescaped text"),
+         ("Doubles from 1e16 up to 1e21", "WritesDoublesInShortestForm", "shortest digits that read back"),
+         ("A second stand-in on a port in use", "APortInUseIsRefusedAndAFreedOneTakenAgain",
+          "refused with \"cannot listen\"")]
+lines += ["### Further faults found by a hostile probe", "",
+          "Each case's test failed before the mend. The closed descriptors, integer flags, mistyped words, "
+          "terminal escapes, trust store and downloads are the matrices above; the memory of 1 GiB transfers "
+          "is in `bench/transfer-results.md`.", "",
+          "| Case | Test | Expected | Result |", "|---|---|---|---|"]
+for case, name, expected in found:
+    runs = [t for t in probe if t["name"] == name]
+    result = "not run" if not runs else ("passed" if all(map(passed, runs)) else "FAILED")
+    lines.append(f"| {case} | {name} | {expected} | {result} |")
 lines.append("")
 
 lines += ["## Sanitizer pass (ASan + UBSan, whole test suite)", ""]
