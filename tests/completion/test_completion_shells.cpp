@@ -129,6 +129,17 @@ const Case kCases[] = {
      "in-progress,paused\n",
      "in-progress,paused\n",
      "in-progress,paused\n"},
+    // the printed record's keys after --fields=, with their types where the shell shows them;
+    // a list of names completes its last one
+    {"zem group get --fields=upd",
+     "updatedAt\nupdatedBy\nupdatedByUserName\n",
+     "--fields=updatedAt -- string\n--fields=updatedBy -- integer or null\n"
+     "--fields=updatedByUserName -- string or null\n",
+     "--fields=updatedAt\tstring\n--fields=updatedBy\tinteger or null\n--fields=updatedByUserName\tstring or null\n"},
+    {"zem group get --fields=id,createdByU",
+     "id,createdByUserName\n",
+     "--fields=id,createdByUserName -- string or null\n",
+     "--fields=id,createdByUserName\tstring or null\n"},
     // a flag value before the command words is skipped; hidden commands are not offered
     {"zem --config ./x.yaml gro", "group\n", "group -- Interact with groups\n", "group\tInteract with groups\n"},
     {"zem __", "", "", ""},
