@@ -46,6 +46,11 @@ bool isDataPipedIn() {
     return st.st_size > 0;
 }
 
+void describeStdinBody(cli::Command& leaf) {
+    std::string text = leaf.longHelp.empty() ? leaf.shortHelp : leaf.longHelp;
+    leaf.longHelp = text + "\n\n" + std::string(kStdinBodyHelp);
+}
+
 std::string getDataFromStdin() {
     std::string data;
     char buf[65536];

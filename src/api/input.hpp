@@ -23,6 +23,17 @@ std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_
 // Tells whether standard input has bytes waiting in it (a non-empty file, for example).
 bool isDataPipedIn();
 
+// Says in the help of a command that takes its body from standard input when that happens,
+// and how a loop over a file keeps it from happening by accident.
+inline constexpr std::string_view kStdinBodyHelp =
+    "Standard input is sent as the JSON body instead of the flags when it is a non-empty file\n"
+    "(< body.json); a pipe, a terminal or /dev/null is never read. A loop that reads a file must give each\n"
+    "command < /dev/null (while read n; do zem ... < /dev/null; done < names.txt), or the rest of the file\n"
+    "becomes the first command's body.";
+
+// Appends kStdinBodyHelp to the long help of `leaf` (after its short help when it has none).
+void describeStdinBody(cli::Command& leaf);
+
 // Reads standard input to its end.
 std::string getDataFromStdin();
 

@@ -12,6 +12,7 @@
 #include "cli/command.hpp"
 #include "http/url.hpp"
 #include "json/types.hpp"
+#include "util/progress.hpp"
 
 namespace zem::api {
 
@@ -34,18 +35,23 @@ bool shouldFetchAll(const cli::Command& cmd);
 // Fetches pages of `pageSize` from index 0 until a page does not hold exactly `pageSize`
 // items, pausing after every page, and hands each page's items to `onPage` in the order received.
 // When the output prints each page as it arrives, a failing page's line names its index, as
-// the lines of the pages before it are already printed.
+// the lines of the pages before it are already printed. The progress line counts the pages
+// and items so far.
 template <class Envelope, class OnPage>
 void forEachPage(std::string_view path, http::Values values, int pageSize, OnPage&& onPage) {
     values["pageSize"] = {std::to_string(pageSize)};
     const json::Shaper* shaper = json::output().shaper();
     const bool streams = shaper != nullptr && shaper->streams();
+    progress::Line line;
+    std::uint64_t records = 0;
     for (int index = 0;; ++index) {
         values["pageIndex"] = {std::to_string(index)};
         Envelope page;
         getInto(path, values, page, streams ? "Error fetching page index " + std::to_string(index) + ": " : "");
         std::size_t count = page.Items ? page.Items->size() : 0;
         if (page.Items) onPage(std::move(*page.Items));
+        records += count;
+        line.pages(index + 1, records);
         std::this_thread::sleep_for(kPagePause);
         if (count != static_cast<std::size_t>(pageSize)) break;
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/command.hpp"
+#include "util/progress.hpp"
 #include "util/stdout.hpp"
 #include "util/strings.hpp"
 
@@ -12,6 +13,7 @@ namespace zem::cli {
 namespace {
 
 void writeErr(std::string_view text) {
+    progress::clear();
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -247,6 +247,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     create.aliases = {"new"};
     create.longHelp =
         "Create a classifier entry. Its data is given with the flags or as a JSON body on stdin.";
+    api::describeStdinBody(create);
     create.example = std::string(
                          "  # An entry of a classifier with one property\n"
                          "  zem classifier-entry create --classifier-id=1 --data='{\"Documenttype\": \"Special Document\"}'\n"
@@ -264,6 +265,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     update.prints = json::prints<records::classifierEntry>();
     update.longHelp =
         "Update a classifier entry. Its new data is given with the flags or as a JSON body on stdin.";
+    api::describeStdinBody(update);
     update.example =
         std::string(
             "  # An entry of a classifier with one property\n"

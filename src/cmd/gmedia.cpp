@@ -202,6 +202,7 @@ void registerGMediaCommands(cli::Command& root) {
     update.prints = json::prints<records::gPDF>();
     update.flags().addText("name", "n", "", "Name of the global pdf (required)");
     update.markRequired("name");
+    api::describeStdinBody(update);
 }
 
 }  // namespace zem::cmd

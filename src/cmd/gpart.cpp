@@ -126,11 +126,13 @@ void registerGPartCommands(cli::Command& root) {
     addPartEditFlags(create);
     create.markRequired("key");
     create.flags().addText("file", "f", "", "Image file. Not required.");
+    api::describeStdinBody(create);
 
     auto& update = gpart.add("update [gpart-id]", "Update the key or the partcategory of a global part.",
                              runGPartUpdate, cli::exactArgs(1));
     update.prints = json::prints<records::gPart>();
     addPartEditFlags(update);
+    api::describeStdinBody(update);
 
     auto& del = gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
                           cli::exactArgs(1));

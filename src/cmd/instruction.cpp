@@ -392,8 +392,8 @@ void registerInstructionCommands(cli::Command& root) {
     update.prints = json::prints<records::instruction>();
     update.longHelp =
         "Update the name and notes of an instruction and return the updated instruction. If the\n"
-        "instruction is not in an editable state, its version is bumped. A JSON object piped in on\n"
-        "standard input is used for the update instead of the flags.";
+        "instruction is not in an editable state, its version is bumped.";
+    api::describeStdinBody(update);
     update.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
     update.flags().addText("name", "", "", "New name of the instruction");
     update.flags().addText("notes", "", "", "New notes of the instruction");

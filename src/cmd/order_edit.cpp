@@ -233,6 +233,7 @@ void registerOrderEditCommands(cli::Command& order) {
         "Create an order and return it. The first argument is the name of the order, which --name can also set.\n"
         "With --lang the name is stored in that language, otherwise in the default language. Further settings\n"
         "come from the flags, or the whole order as JSON from standard input.";
+    api::describeStdinBody(create);
     addOrderCreateFlags(create);
     create.flags().addText("custom-order-id", "", "",
                            "A custom order id for this order - it must be unique within all custom order ids");

@@ -10,6 +10,7 @@
 #include "json/describe.hpp"
 #include "http/transfer.hpp"
 #include "records/progress.hpp"
+#include "util/progress.hpp"
 
 namespace zem::cmd {
 namespace {
@@ -100,7 +101,9 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
     if (!generated && !isTolerableGenerateFailure(generated.error().message)) fatal(generated.error().message);
 
     logLine("Waiting for PDF generation to finish (timeout 100 sec.)");
+    progress::Line line;
     for (int poll = 0; poll < kMaxPolls; ++poll) {
+        line.polls(poll + 1, kMaxPolls);
         auto resp = api::sendOrFail(api::get(progressPath));
         records::progress progress;
         valueOrFatal(json::parseJSONResponse(resp.body, progress));

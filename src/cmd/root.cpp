@@ -19,6 +19,7 @@
 #include "cmd/families.hpp"
 #include "config/store.hpp"
 #include "util/error.hpp"
+#include "util/progress.hpp"
 #include "util/terminal.hpp"
 
 #if defined(__has_feature)
@@ -151,7 +152,10 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     root->markFilename("config");
     root->persistentFlags().addText("profile", "", "",
                                     "Profile of the config file to use (default from ZEM_PROFILE)");
+    root->persistentFlags().addBool("no-progress", "", false,
+                                    "Show no progress line for long work (shown only when stderr is a terminal)");
     root->addInitializer([](cli::Command& cmd) {
+        progress::configure(!cmd.getBool("no-progress"));
         if (auto r = config::initConfig(cmd.getString("config"), cmd.getString("profile")); !r) fatal(r.error().message);
         // Login may create the profile; every other command needs it to exist.
         if (cmd.name() != "login")

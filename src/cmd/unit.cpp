@@ -56,6 +56,7 @@ void registerUnitCommands(cli::Command& root) {
     create.prints = json::prints<records::unit>();
     create.aliases = {"new"};
     create.flags().addText("name", "", "", "The name of the unit");
+    api::describeStdinBody(create);
 
     auto& del = unit.add("delete", "Delete unit", runUnitDelete, cli::maximumNArgs(1));
     del.prints = json::printsNothing();

@@ -136,6 +136,7 @@ void registerUserCommands(cli::Command& root) {
     create.aliases = {"new"};
     addUserEditFlags(create);
     create.markRequired("username");
+    api::describeStdinBody(create);
 
     auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", runUserUpdate, cli::exactArgs(1));
     update.prints = json::prints<records::user>();

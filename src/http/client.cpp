@@ -91,6 +91,7 @@ struct Hop {
     BodySource* source = nullptr;
     std::uint64_t sent = 0;  // where the next read of the source starts
     BodySink* sink = nullptr;
+    const ProgressHook* progress = nullptr;
     bool toSink = false;         // the final response's body goes to the sink
     std::uint64_t received = 0;  // body bytes handed over so far, after inflating
     std::string malformed;       // why the response's header block was refused
@@ -209,6 +210,19 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     } catch (...) {
         hop.failure = std::current_exception();
         return CURL_READFUNC_ABORT;
+    }
+}
+
+// Passes libcurl's counts of a transfer on to the request's hook.
+int onTransferInfo(void* user, curl_off_t receiveTotal, curl_off_t received, curl_off_t sendTotal, curl_off_t sent) {
+    auto& hop = *static_cast<Hop*>(user);
+    auto count = [](curl_off_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : std::uint64_t{0}; };
+    try {
+        (*hop.progress)(count(sent), count(sendTotal), count(received), count(receiveTotal));
+        return 0;
+    } catch (...) {
+        hop.failure = std::current_exception();
+        return 1;
     }
 }
 
@@ -455,6 +469,7 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     hop.deadline = deadline;
     hop.source = request.source;
     hop.sink = request.sink;
+    if (request.onProgress) hop.progress = &request.onProgress;
 
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     Options options(curl);
@@ -465,6 +480,11 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     options.set(CURLOPT_WRITEDATA, static_cast<void*>(&hop));
     options.set(CURLOPT_HEADERFUNCTION, &onHeader);
     options.set(CURLOPT_HEADERDATA, static_cast<void*>(&hop));
+    if (hop.progress != nullptr) {
+        options.set(CURLOPT_NOPROGRESS, 0L);
+        options.set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+        options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&hop));
+    }
     if (options.result() != CURLE_OK) return transportError(curl_easy_strerror(options.result()));
 
     if (m_settings.log == RequestLog::on) logRequest(request.method, request.url);
@@ -503,6 +523,7 @@ Result<Request> Client::redirectStep(const Request& original, const Request& cur
     Request next;
     next.url = *target;
     next.sink = current.sink;
+    next.onProgress = current.onProgress;
     if (status == 307 || status == 308) {
         next.method = current.method;
         next.body = current.body;

@@ -44,6 +44,11 @@ public:
     virtual Result<void> write(std::string_view data) = 0;
 };
 
+// Told, while a request is under way, how many body bytes went out and came in so far and
+// how many are expected (0: not known), as counted on the wire.
+using ProgressHook = std::function<void(std::uint64_t sent, std::uint64_t sendTotal, std::uint64_t received,
+                                        std::uint64_t receiveTotal)>;
+
 // Describes one request; the client adds nothing but what the transport needs.
 struct Request {
     std::string method;
@@ -52,6 +57,7 @@ struct Request {
     std::optional<std::string> body;
     BodySource* source = nullptr;  // set: the body is read from here, `body` is unused
     BodySink* sink = nullptr;      // set: offered the final response's body
+    ProgressHook onProgress;       // set: called as the transfer moves on
 };
 
 // The most a compressed reply held in memory may inflate to; past it the reply is refused.

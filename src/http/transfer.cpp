@@ -13,6 +13,7 @@
 #include "http/mime.hpp"
 #include "http/request.hpp"
 #include "http/text.hpp"
+#include "util/progress.hpp"
 
 namespace zem::http {
 namespace {
@@ -226,6 +227,7 @@ private:
 
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath) {
+    progress::Line line;
     const Descriptor fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno));
     struct stat info {};
@@ -249,6 +251,10 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
         if (!content) return fail("error reading file into form: " + content.error().message);
         request.body = multipartBody(boundary, filePath, *content);
     }
+    if (progress::enabled())
+        request.onProgress = [&line](std::uint64_t sent, std::uint64_t total, std::uint64_t, std::uint64_t) {
+            line.transfer("Uploading", sent, total);
+        };
 
     auto response = client.send(request);
     if (!response) return response;
@@ -258,12 +264,17 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
 }
 
 Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token) {
+    progress::Line line;  // made before the sink and gone after it, as their signal actions nest
     DownloadSink sink(filepath);
     Request request;
     request.method = "GET";
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
     request.sink = &sink;
+    if (progress::enabled())
+        request.onProgress = [&line](std::uint64_t, std::uint64_t, std::uint64_t received, std::uint64_t total) {
+            line.transfer("Downloading", received, total);
+        };
     auto response = client.send(request);
     if (!response) return std::unexpected(response.error());
     if (auto status = checkRespCode(*response); !status)

@@ -263,6 +263,15 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     int master = -1, slave = -1;
     if (options.stdinKind == StdinKind::terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    int errMaster = -1, errSlave = -1;
+    if (options.stderrTerminal) {
+        winsize size{24, 80, 0, 0};
+        if (openpty(&errMaster, &errSlave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+        termios raw{};
+        tcgetattr(errSlave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(errSlave, TCSANOW, &raw);
+    }
 
     std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + m_home.string()};
     for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
@@ -288,8 +297,9 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         } else {
             dup2(outPipe[1], 1);
         }
-        dup2(errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave})
+        dup2(errSlave >= 0 ? errSlave : errPipe[1], 2);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave, errMaster,
+                       errSlave})
             if (fd > 2) close(fd);
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -297,6 +307,12 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     close(outPipe[1]);
     close(errPipe[1]);
     if (slave >= 0) close(slave);
+    if (errSlave >= 0) {
+        // What the terminal shows is read in place of the pipe, which nobody writes.
+        close(errSlave);
+        close(errPipe[0]);
+        errPipe[0] = errMaster;
+    }
     // Standard input is fed while the output is drained, so neither side waits on a full
     // pipe; a zem that exits before reading it all ends the feeding (no SIGPIPE: ignored).
     int feed = -1;

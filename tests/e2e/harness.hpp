@@ -104,6 +104,7 @@ struct RunOptions {
     StdinKind stdinKind = StdinKind::none;  // none: /dev/null
     std::map<std::string, std::string> env;  // added to PATH and HOME
     std::string stdoutPath;                  // given: standard output goes to this file, not captured
+    bool stderrTerminal = false;  // standard error on a terminal (raw: no carriage return added), read into `err`
 };
 
 struct RunResult {

@@ -20,6 +20,7 @@ TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
                              "\n  classifier-entry             Interact with classifier entries\n",
                              "\n  completion                   Generate the autocompletion script for the specified shell\n",
                              "\n      --config string    Config file (default is ./.zem.yaml)\n",
+                             "\n      --no-progress      Show no progress line for long work (shown only when stderr is a terminal)\n",
                              "\n      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n",
                              "\n  config                       Show the configuration in use\n"})
         EXPECT_NE(root.out.find(line), std::string::npos) << line;
@@ -46,6 +47,7 @@ TEST(Root, AloneAndGroupsPrintHelpWithStatusZero) {
               "  update      Updates the name or description of a group. Returns the updated group.\n\n"
               "Flags:\n  -h, --help   help for group\n\n"
               "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
+              "      --no-progress      Show no progress line for long work (shown only when stderr is a terminal)\n"
               "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n\n"
               "Use \"zem group [command] --help\" for more information about a command.\n");
 }
@@ -63,6 +65,7 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "      --page-size string   Limit the maximum of returned entities. Can be between 20 and 200. If you "
               "want to fetch all entries you can use \"all\". (default \"100\")\n\n"
               "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
+              "      --no-progress      Show no progress line for long work (shown only when stderr is a terminal)\n"
               "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n\n"
               "Output Flags:\n"
               "      --fields string   Print only these keys of each record, in its order (id,name; dotted for nested "
@@ -73,6 +76,37 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "page fails, the lines printed stay, the error names the page index, exit status 1\n"
               "      --raw             With --jq, print string results bare, one per line\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
+}
+
+// Every command that can take its body from standard input says in its help when it does, and
+// a pipe is indeed not read.
+TEST(Root, CommandsTakingTheirBodyFromStdinSayWhen) {
+    const std::string note =
+        "Standard input is sent as the JSON body instead of the flags when it is a non-empty file\n"
+        "(< body.json); a pipe, a terminal or /dev/null is never read. A loop that reads a file must give each\n"
+        "command < /dev/null (while read n; do zem ... < /dev/null; done < names.txt), or the rest of the file\n"
+        "becomes the first command's body.\n";
+    Sandbox box;
+    const std::vector<std::vector<std::string>> commands = {
+        {"unit", "create"},           {"user", "create"},          {"order", "create"},
+        {"instruction", "update"},    {"gpart", "create"},         {"gpart", "update"},
+        {"gpdf", "update"},           {"classifier-entry", "create"}, {"classifier-entry", "update"},
+    };
+    for (auto args : commands) {
+        args.push_back("--help");
+        const auto help = box.run(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("\n\n" + note + "\nUsage:"), std::string::npos) << args[0] << " " << args[1] << help.out;
+    }
+    EXPECT_EQ(box.run({"order", "update", "--help"}).out.find(note), std::string::npos);
+
+    StubServer server;
+    server.reply("POST", "/api/unit", 201, R"({"id":1,"name":"X"})");
+    box.configure(server);
+    const auto piped = box.run({"unit", "create", "--name=X"}, {.stdinData = R"({"name":"Y"})", .stdinKind = StdinKind::pipe});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body, R"({"name":"X"})");
 }
 
 TEST(Root, VersionFlag) {
