@@ -1,5 +1,6 @@
 // A run that a signal ends at a moment the test chooses: the configuration write-back's
-// temporary file and the terminal's settings at the token prompt are put right.
+// temporary file, the terminal's settings at the token prompt and the progress line on the
+// terminal are put right.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "harness.hpp"
 
@@ -31,11 +33,12 @@ struct SignalCase {
 };
 const SignalCase kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
-// zem started in `cwd` with `stdinFd` as standard input and its standard output on a pipe.
+// zem started in `cwd` with `stdinFd` as standard input, its standard output on a pipe and its
+// standard error on `stderrFd` (default /dev/null).
 class Running {
 public:
     Running(const fs::path& cwd, const fs::path& home, const std::vector<std::string>& args, int stdinFd,
-            const std::vector<std::string>& extraEnv = {}) {
+            const std::vector<std::string>& extraEnv = {}, int stderrFd = -1) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
@@ -53,7 +56,7 @@ public:
             if (chdir(cwd.c_str()) != 0) _exit(127);
             dup2(stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY), 0);
             dup2(out[1], 1);
-            dup2(devNull, 2);
+            dup2(stderrFd >= 0 ? stderrFd : devNull, 2);
             for (int fd = 3; fd < 64; ++fd) close(fd);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -175,6 +178,53 @@ TEST(ConfigInterrupt, EveryWayOutOfTheTokenPromptRestoresTheTerminal) {
             }
         }
         EXPECT_TRUE(echoOn(master));
+        close(slave);
+        close(master);
+    }
+}
+
+// A signal that ends a fetch of every page while the progress line stands on the terminal
+// erases the line first: the terminal is left with nothing on it and the cursor at the row's start.
+TEST(ConfigInterrupt, ASignalErasesTheProgressLine) {
+    for (const auto& c : kSignals) {
+        SCOPED_TRACE(c.name);
+        StubServer server;
+        std::string items;
+        for (int i = 1; i <= 200; ++i) items += (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
+        server.add(
+            Stub{.method = "GET", .path = "/api/groups", .body = R"({"items":[)" + items + "]}", .repeat = true});
+        Sandbox box;
+        box.configure(server);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        std::string shown;
+        auto drain = [&] {
+            char buf[4096];
+            for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+        };
+        {
+            Running zem(box.cwd(), box.home(), {"group", "ls", "--page-size=all"}, -1, {}, slave);
+            ASSERT_TRUE(zem.waitFor([&] {
+                drain();
+                return shown.find("Fetched 1 page, 200 records") != std::string::npos;
+            })) << shown;
+            const int status = zem.signalAndWait(c.signal);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        drain();
+        // The last frame, then blanks over all of it between two carriage returns.
+        const auto erased = shown.rfind('\r', shown.size() - 2);
+        ASSERT_TRUE(shown.ends_with('\r') && erased != std::string::npos) << shown;
+        const std::string blanks = shown.substr(erased + 1, shown.size() - erased - 2);
+        const auto frame = shown.rfind('\r', erased - 1);
+        EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << shown;
+        EXPECT_GE(blanks.size(), erased - frame - 1) << shown;
         close(slave);
         close(master);
     }
