@@ -41,11 +41,12 @@ public:
             return reply;
         }
         if (call.downloadTo) {
-            auto written = http::downloadFile(*call.downloadTo, client, url, conn.token);
+            const http::DownloadOptions options{call.method, call.body, call.extras, call.downloadName};
+            auto written = http::downloadFile(*call.downloadTo, client, url, conn.token, options);
             if (!written) return std::unexpected(describeFailure(std::move(written.error()), call, false));
             return http::Response{};
         }
-        auto reply = http::doRequestB(client, url, call.method, conn.token, call.body);
+        auto reply = http::doRequestB(client, url, call.method, conn.token, call.body, call.extras);
         // A JSON request fails either on its status (details kept) or in the exchange itself.
         if (!reply) return std::unexpected(describeFailure(std::move(reply.error()), call, true));
         return reply;

@@ -10,6 +10,7 @@
 
 #include "http/client.hpp"
 #include "http/request.hpp"
+#include "http/transfer.hpp"
 #include "http/url.hpp"
 #include "util/error.hpp"
 
@@ -27,6 +28,10 @@ struct Call {
     std::optional<std::string> body;        // JSON text
     std::optional<std::string> upload;      // local file sent as the one-file multipart form
     std::optional<std::string> downloadTo;  // local file the reply's bytes are written to
+    http::TargetName downloadName = http::TargetName::sniffed;
+    // Headers beyond the fixed ones (each replaces a fixed one of its name), and which
+    // statuses count as success.
+    http::RequestExtras extras;
     Timeout timeout = Timeout::standard;
     // Host and token to use instead of the configured ones (login and ping, before or
     // without a configuration).

@@ -36,18 +36,20 @@ bool shouldFetchAll(const cli::Command& cmd);
 // items, pausing after every page, and hands each page's items to `onPage` in the order received.
 // When the output prints each page as it arrives, a failing page's line names its index, as
 // the lines of the pages before it are already printed. The progress line counts the pages
-// and items so far.
+// and items so far. `request` is the GET of the list (headers and filters set), sent once per
+// page with its paging keys.
 template <class Envelope, class OnPage>
-void forEachPage(std::string_view path, http::Values values, int pageSize, OnPage&& onPage) {
-    values["pageSize"] = {std::to_string(pageSize)};
+void forEachPage(Call request, int pageSize, OnPage&& onPage) {
+    request.query["pageSize"] = {std::to_string(pageSize)};
     const json::Shaper* shaper = json::output().shaper();
     const bool streams = shaper != nullptr && shaper->streams();
     progress::Line line;
     std::uint64_t records = 0;
     for (int index = 0;; ++index) {
-        values["pageIndex"] = {std::to_string(index)};
+        request.query["pageIndex"] = {std::to_string(index)};
+        const std::string before = streams ? "Error fetching page index " + std::to_string(index) + ": " : "";
         Envelope page;
-        getInto(path, values, page, streams ? "Error fetching page index " + std::to_string(index) + ": " : "");
+        readReply(sendOrFailRunning(request, before), page, before);
         std::size_t count = page.Items ? page.Items->size() : 0;
         if (page.Items) onPage(std::move(*page.Items));
         records += count;
@@ -55,6 +57,11 @@ void forEachPage(std::string_view path, http::Values values, int pageSize, OnPag
         std::this_thread::sleep_for(kPagePause);
         if (count != static_cast<std::size_t>(pageSize)) break;
     }
+}
+
+template <class Envelope, class OnPage>
+void forEachPage(std::string_view path, http::Values values, int pageSize, OnPage&& onPage) {
+    forEachPage<Envelope>(get(path, std::move(values)), pageSize, std::forward<OnPage>(onPage));
 }
 
 // Fetches every page as `forEachPage` does and returns all items in the order received.
@@ -68,16 +75,21 @@ auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kF
     return collected;
 }
 
-// Fetches every page and prints the items as one list through the command's output, page by
-// page (a failure to print is `failPrefix` and the error).
+// Fetches every page of `request` and prints the items as one list through the command's
+// output, page by page (a failure to print is `failPrefix` and the error).
+template <class Envelope>
+void printAllPages(Call request, std::string_view failPrefix, int pageSize = kFetchAllPageSize) {
+    using Item = typename decltype(Envelope::Items)::value_type::value_type;
+    auto out = json::output().pieces<Item>();
+    forEachPage<Envelope>(std::move(request), pageSize,
+                          [&](std::vector<Item>&& items) { valueOrFatal(out.add(std::move(items)), failPrefix); });
+    valueOrFatal(out.finish(), failPrefix);
+}
+
 template <class Envelope>
 void printAllPages(std::string_view path, http::Values values, std::string_view failPrefix,
                    int pageSize = kFetchAllPageSize) {
-    using Item = typename decltype(Envelope::Items)::value_type::value_type;
-    auto out = json::output().pieces<Item>();
-    forEachPage<Envelope>(path, std::move(values), pageSize,
-                          [&](std::vector<Item>&& items) { valueOrFatal(out.add(std::move(items)), failPrefix); });
-    valueOrFatal(out.finish(), failPrefix);
+    printAllPages<Envelope>(get(path, std::move(values)), failPrefix, pageSize);
 }
 
 enum class Paging { optional, forced };

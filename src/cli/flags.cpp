@@ -97,7 +97,9 @@ Result<void> Flag::set(std::string_view text) {
         }
         case FlagType::textList: {
             std::vector<std::string> parsed;
-            if (!text.empty()) {
+            if (wholeValues) {
+                parsed.emplace_back(text);
+            } else if (!text.empty()) {
                 auto rec = readCsvRecord(text);
                 if (!rec) return std::unexpected(rec.error());
                 parsed = std::move(*rec);

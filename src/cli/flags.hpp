@@ -39,6 +39,9 @@ struct Flag {
     std::vector<std::string> choices;  // the fixed values shells offer for completion (none: any)
     // The value may be left out (`--fields` alone, or before another flag): it is then empty.
     bool optionalValue = false;
+    // A text list whose every value is one element as typed, commas included (`--header`),
+    // instead of a comma-separated list.
+    bool wholeValues = false;
     // Non-empty: listed in help under "<heading> Flags:" after the command's own and global flags.
     std::string heading;
     // Given: the values completion offers on `cmd`; a comma-separated list is completed name by name.

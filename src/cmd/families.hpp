@@ -9,6 +9,7 @@ namespace zem::cmd {
 
 void registerLoginCommand(cli::Command& root);
 void registerPingCommand(cli::Command& root);
+void registerApiCommand(cli::Command& root);
 void registerConfigCommands(cli::Command& root);
 // The output options (--fields, --jq, --raw, --ndjson) on the root, and the `formatting` help topic.
 void registerOutputOptions(cli::Command& root);

@@ -170,6 +170,7 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     cmd::registerOutputOptions(*root);
     cmd::registerLoginCommand(*root);
     cmd::registerPingCommand(*root);
+    cmd::registerApiCommand(*root);
     cmd::registerSchemaCommand(*root);
     if (!reach.all) {
         if (reach.group) reach.group->registerFamily(*root);

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "http/proxy.hpp"
+#include "http/request.hpp"
 #include "http/redirect.hpp"
 #include "http/request_log.hpp"
 #include "http/text.hpp"
@@ -49,22 +50,6 @@ std::string methodOperation(std::string_view method) {
     std::string op = toLower(method);
     if (!op.empty()) op[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(op[0])));
     return op;
-}
-
-bool validHeaderValue(std::string_view value) {
-    for (unsigned char c : value) {
-        if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-    }
-    return true;
-}
-
-bool validHeaderName(std::string_view name) {
-    if (name.empty()) return false;
-    static constexpr std::string_view kTokenMarks = "!#$%&'*+-.^_`|~";
-    for (unsigned char c : name) {
-        if (!std::isalnum(c) && kTokenMarks.find(static_cast<char>(c)) == std::string_view::npos) return false;
-    }
-    return true;
 }
 
 bool isRedirectStatus(long status) {
@@ -503,8 +488,10 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const char* contentType = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     location = std::move(hop.location);
-    return Response{status, request.url, std::move(hop.body), hop.toSink};
+    return Response{status, request.url, std::move(hop.body), hop.toSink, contentType ? contentType : ""};
 }
 
 Result<Request> Client::redirectStep(const Request& original, const Request& current, long status,

@@ -70,6 +70,7 @@ struct Response {
     std::string url;
     std::string body;
     bool sunk = false;  // the body went to the request's sink
+    std::string contentType;  // the final response's Content-Type, "" when it named none
 };
 
 enum class Insecure { no, yes };

@@ -177,15 +177,14 @@ private:
     std::string m_tail;
 };
 
-bool isSuccessStatus(long status) { return status == 200 || status == 201 || status == 204; }
-
 // Takes a successful download's body as it arrives. The file is opened once the first 512
 // bytes (or the whole shorter body) decided its name, so until then nothing is touched.
 class DownloadSink final : public BodySink {
 public:
-    explicit DownloadSink(std::string filepath) : m_filepath(std::move(filepath)) {}
+    DownloadSink(std::string filepath, const DownloadOptions& options)
+        : m_filepath(std::move(filepath)), m_name(options.name), m_success(options.extras.success) {}
 
-    bool accepts(long status) const override { return isSuccessStatus(status); }
+    bool accepts(long status) const override { return isSuccessStatus(status, m_success); }
 
     Result<void> write(std::string_view data) override {
         if (m_file) return written(m_file->write(data));
@@ -210,7 +209,7 @@ private:
     }
 
     Result<void> openWithHead() {
-        auto file = TargetFile::open(downloadTarget(m_filepath, m_head));
+        auto file = TargetFile::open(m_name == TargetName::exact ? m_filepath : downloadTarget(m_filepath, m_head));
         if (!file) return fail(file.error().message);
         m_file.emplace(std::move(*file));
         auto result = written(m_file->write(m_head));
@@ -219,6 +218,8 @@ private:
     }
 
     std::string m_filepath;
+    TargetName m_name;
+    Success m_success;
     std::string m_head;
     std::optional<TargetFile> m_file;
 };
@@ -263,13 +264,18 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     return response;
 }
 
-Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token) {
+Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token,
+                          const DownloadOptions& options) {
     progress::Line line;  // made before the sink and gone after it, as their signal actions nest
-    DownloadSink sink(filepath);
+    DownloadSink sink(filepath, options);
     Request request;
-    request.method = "GET";
+    request.method = options.method;
     request.url = serverURL.str();
     request.headers = authAndUserAgentHeaders(token);
+    if (options.body) request.headers.push_back(Header{"Content-Type", "application/json"});
+    if (!options.extras.headers.empty())
+        request.headers = withExtraHeaders(std::move(request.headers), options.extras.headers);
+    request.body = options.body;
     request.sink = &sink;
     if (progress::enabled())
         request.onProgress = [&line](std::uint64_t, std::uint64_t, std::uint64_t received, std::uint64_t total) {
@@ -277,7 +283,7 @@ Result<void> downloadFile(const std::string& filepath, Client& client, const Url
         };
     auto response = client.send(request);
     if (!response) return std::unexpected(response.error());
-    if (auto status = checkRespCode(*response); !status)
+    if (auto status = checkRespCode(*response, options.extras.success); !status)
         return fail(status.error().message + "\nRequest url: " + request.url);
     return sink.finish();
 }

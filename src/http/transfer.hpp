@@ -2,10 +2,12 @@
 // File upload (one-file multipart form) and typed file download.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "http/client.hpp"
+#include "http/request.hpp"
 #include "http/target_file.hpp"
 #include "http/url.hpp"
 #include "util/error.hpp"
@@ -35,10 +37,23 @@ std::string multipartTail(std::string_view boundary);
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath);
 
-// Downloads `serverURL` into `filepath` (extended by the sniffed type's extension when
-// it lacks a fitting one). A successful reply's body is written as it arrives, into a
-// `TargetFile` opened once its first bytes decided the name; any other reply touches no file.
-// Whatever fails, an existing file stays as it was and no new one stays behind.
-Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token);
+// How a download's file is named: `filepath` extended by the sniffed type's extension when it
+// lacks a fitting one, or `filepath` exactly.
+enum class TargetName { sniffed, exact };
+
+// The request a download sends: a GET by default; a body goes as application/json.
+struct DownloadOptions {
+    std::string method = "GET";
+    std::optional<std::string> body;
+    RequestExtras extras;
+    TargetName name = TargetName::sniffed;
+};
+
+// Downloads `serverURL` into `filepath` (named as `options.name` says). A successful reply's
+// body is written as it arrives, into a `TargetFile` opened once its first bytes decided the
+// name; any other reply touches no file. Whatever fails, an existing file stays as it was and
+// no new one stays behind.
+Result<void> downloadFile(const std::string& filepath, Client& client, const Url& serverURL, std::string_view token,
+                          const DownloadOptions& options = {});
 
 }  // namespace zem::http

@@ -331,19 +331,36 @@ int nestingDepth(std::string_view text) {
     return deepest;
 }
 
+namespace {
+
+// Passes over the next value and returns its text as received. Such values are re-indented
+// when printed, at a cost that grows with depth times size: they are bounded like generic values.
+Result<std::string_view> skipBoundedValue(Reader& r) {
+    const auto raw = r.skipValue();
+    if (!raw) return raw;
+    if (nestingDepth(*raw) > kMaxValueDepth)
+        return fail("cannot decode a value nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
+    return raw;
+}
+
+}  // namespace
+
 Result<void> decodeValue(Reader& r, JSONNullObject& out, const Path&) {
     if (r.peek() == Reader::Kind::null) {
         out.Valid = false;
         return r.readNull();
     }
-    const auto raw = r.skipValue();
+    const auto raw = skipBoundedValue(r);
     if (!raw) return std::unexpected(raw.error());
-    // Raw values are re-indented when printed, at a cost that grows with depth times size:
-    // they are bounded like generic values.
-    if (nestingDepth(*raw) > kMaxValueDepth)
-        return fail("cannot decode a value nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
     out.Raw = std::string(*raw);
     out.Valid = true;
+    return {};
+}
+
+Result<void> decodeValue(Reader& r, ReceivedValue& out, const Path&) {
+    const auto raw = skipBoundedValue(r);
+    if (!raw) return std::unexpected(raw.error());
+    out.Text = std::string(*raw);
     return {};
 }
 
@@ -428,6 +445,12 @@ Result<void> encodeValue(Writer& w, const JSONNullObject& v) {
     // A value set by code rather than decoded may not be JSON at all.
     if (auto valid = checkValid(v.Raw); !valid) return fail("raw value is not valid JSON: " + valid.error().message);
     w.rawValue(v.Raw);
+    return {};
+}
+
+Result<void> encodeValue(Writer& w, const ReceivedValue& v) {
+    if (auto valid = checkValid(v.Text); !valid) return fail("value is not valid JSON: " + valid.error().message);
+    w.receivedValue(v.Text);
     return {};
 }
 

@@ -30,6 +30,11 @@ Result<void> checkEncodable(const JSONNullObject& v) {
     return {};
 }
 
+Result<void> checkEncodable(const ReceivedValue& v) {
+    if (auto valid = checkValid(v.Text); !valid) return fail("value is not valid JSON: " + valid.error().message);
+    return {};
+}
+
 Result<void> checkEncodable(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::number: return checkEncodable(v.asDouble());

@@ -30,6 +30,7 @@ namespace detail {
 // never a decoded reply, can put those into a record.
 Result<void> checkEncodable(double v);
 Result<void> checkEncodable(const JSONNullObject& v);
+Result<void> checkEncodable(const ReceivedValue& v);
 Result<void> checkEncodable(const Value& v);
 template <class T>
 Result<void> checkEncodable(const std::optional<T>& v);
@@ -147,6 +148,14 @@ public:
         if (auto ok = detail::checkEncodable(value); !ok) return fail("Error generating response: " + ok.error().message);
         if (m_shaper) return m_shaper->value(encodeCompact(value, EscapeHTML::no));
         return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, value); }, layout);
+    }
+
+    // Writes `bytes`, a result that is no JSON (a file's content passed on), as they are. The
+    // output options shape JSON only: with a shaper the result is refused and nothing printed.
+    Result<void> printBytes(std::string_view bytes) {
+        if (m_shaper) return fail("the result is not JSON; the output options apply to JSON only");
+        writeStdout(bytes);
+        return {};
     }
 
     // Reports a local file the command wrote.

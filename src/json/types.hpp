@@ -85,6 +85,14 @@ struct JSONNullObject {
     bool operator==(const JSONNullObject&) const = default;
 };
 
+// Any JSON value passed on as received: object keys in their order, numbers as written, null
+// as null. It prints with the writer's own escaping (raw values of records are always
+// HTML-escaped); the replies of requests zem has no record for are held in it.
+struct ReceivedValue {
+    std::string Text = "null";
+    bool operator==(const ReceivedValue&) const = default;
+};
+
 // A date-time that may be null; it prints in the zone it was received in.
 struct JSONNullTime {
     Timestamp Time;

@@ -157,12 +157,15 @@ void appendString(std::string& out, std::string_view text, EscapeHTML esc) {
     out += '"';
 }
 
-void appendCompactEscaped(std::string& out, std::string_view raw) {
+void appendCompactEscaped(std::string& out, std::string_view raw) { appendCompact(out, raw, EscapeHTML::yes); }
+
+void appendCompact(std::string& out, std::string_view raw, EscapeHTML esc) {
+    const bool html = esc == EscapeHTML::yes;
     bool inString = false;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
         if (!inString && isJSONSpace(c)) continue;
-        if (c == '<' || c == '>' || c == '&') {
+        if (html && (c == '<' || c == '>' || c == '&')) {
             appendUnicodeEscape(out, static_cast<unsigned char>(c));
             continue;
         }
@@ -333,13 +336,17 @@ void Writer::unsignedInteger(std::uint64_t u) {
     m_out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-void Writer::rawValue(std::string_view raw) {
+void Writer::rawValue(std::string_view raw) { layOut(raw, EscapeHTML::yes); }
+
+void Writer::receivedValue(std::string_view raw) { layOut(raw, m_esc); }
+
+void Writer::layOut(std::string_view raw, EscapeHTML esc) {
     if (!m_indented) {
-        appendCompactEscaped(m_out, raw);
+        appendCompact(m_out, raw, esc);
         return;
     }
     std::string compact;
-    appendCompactEscaped(compact, raw);
+    appendCompact(compact, raw, esc);
     Indenter(m_prefix, m_indent, m_depth).feed(compact, m_out);
 }
 

@@ -21,6 +21,8 @@ void appendString(std::string& out, std::string_view text, EscapeHTML esc);
 // Appends `raw`, a valid JSON value, with the white space outside strings removed and
 // <, >, &, U+2028 and U+2029 escaped; escapes already in `raw` stay as they are.
 void appendCompactEscaped(std::string& out, std::string_view raw);
+// Like appendCompactEscaped, with <, > and & escaped only with `esc` set.
+void appendCompact(std::string& out, std::string_view raw, EscapeHTML esc);
 
 // Appends a finite double in its shortest round-trip form: plain notation for magnitudes
 // from 1e-6 up to below 1e21, else exponent form ("1e+21", "1e-7").
@@ -79,6 +81,9 @@ public:
     // Writes a valid JSON value received from elsewhere, compacted and HTML-escaped (and laid
     // out at the current depth when the writer indents).
     void rawValue(std::string_view raw);
+    // Writes a valid JSON value received from elsewhere, compacted and escaped as the writer's
+    // strings are (laid out at the current depth when the writer indents).
+    void receivedValue(std::string_view raw);
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -114,6 +119,8 @@ private:
     }
     // Starts a new line at the current depth.
     void newline();
+    // Writes the valid JSON `raw` compacted with `esc`, laid out when the writer indents.
+    void layOut(std::string_view raw, EscapeHTML esc);
     void flushIfFull() {
         if (m_sink && m_out.size() >= m_threshold) {
             m_sink(m_out);

@@ -83,6 +83,11 @@ const Case kCases[] = {
      "group\n",
      "group -- Interact with groups\n",
      "group\tInteract with groups\n"},
+    // a command at the root that is no group
+    {"zem ap",
+     "api\n",
+     "api -- Send a request to an endpoint of the configured instance\n",
+     "api\tSend a request to an endpoint of the configured instance\n"},
     // a subcommand
     {"zem group up",
      "update\n",

@@ -31,6 +31,7 @@ struct Tree {
         f.addBool("yes", "y", false, "Yes");
         f.addIntList("ids", "", "Ids");
         f.addTextList("states", "s", "States");
+        f.addTextList("header", "", "Header").wholeValues = true;
         f.addInt("old", "", 0, "Old");
         leaf->markDeprecated("old", "use --id instead");
     }
@@ -96,6 +97,14 @@ TEST(Flags, ListsSplitQuoteAndAppend) {
     EXPECT_EQ(t.leaf->getStringList("states"), (std::vector<std::string>{"in-progress", "a,b", "c"}));
     EXPECT_TRUE(t.leaf->changed("ids"));
     EXPECT_FALSE(t.leaf->changed("id"));
+}
+
+// A list of whole values takes each value as typed: commas, quotes and empty values included.
+TEST(Flags, WholeValuesAreNeverSplit) {
+    Tree t;
+    ASSERT_EQ(t.run({"thing", "do", "--header", "Accept: a, b", "--header=\"q\",x", "--header", ""}), std::nullopt)
+        << t.last.err;
+    EXPECT_EQ(t.leaf->getStringList("header"), (std::vector<std::string>{"Accept: a, b", "\"q\",x", ""}));
 }
 
 TEST(Flags, PersistentFlagsAreInherited) {

@@ -172,6 +172,7 @@ TEST(CommandTree, DeclarationsNameTheRecordsTheCommandsPrint) {
         {{"progress", "generate-report-pdf"}, cli::PrintsKind::file, ""},
         {{"image-feedback", "download"}, cli::PrintsKind::file, ""},
         {{"ping"}, cli::PrintsKind::record, "pingOutput"},
+        {{"api"}, cli::PrintsKind::raw, ""},
         {{"completion", "bash"}, cli::PrintsKind::text, ""},
     };
     for (const auto& c : cases) {

@@ -36,5 +36,31 @@ TEST(CheckRespCode, AcceptsOnlySuccessCodesAndWordsTheRest) {
     }
 }
 
+// A request zem has no command for takes every 2xx; the failures keep their usual texts.
+TEST(CheckRespCode, AnySuccessTakesEvery2xx) {
+    struct Case {
+        long status;
+        bool success;
+    };
+    const Case cases[] = {{200, true}, {202, true}, {203, true}, {206, true}, {299, true},
+                          {199, false}, {300, false}, {304, false}, {404, false}, {500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(isSuccessStatus(c.status, Success::any2xx), c.success);
+        auto result = checkRespCode(Response{c.status, "http://h/api", "body"}, Success::any2xx);
+        EXPECT_EQ(result.has_value(), c.success);
+        if (!c.success) EXPECT_EQ(result.error().message, checkRespCode(Response{c.status, "", "body"}).error().message);
+    }
+}
+
+TEST(ExtraHeaders, ReplaceTheFixedHeaderOfTheirNameOrFollowThem) {
+    const std::vector<Header> fixed = {{"Authorization", "Bearer t"}, {"User-Agent", "zem"}, {"Content-Type", "json"}};
+    auto merged = withExtraHeaders(fixed, {{"X-Trace", "1"}, {"content-type", "text/plain"}, {"X-Trace", "2"}});
+    std::vector<std::string> lines;
+    for (const auto& h : merged) lines.push_back(h.name + ": " + h.value);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Authorization: Bearer t", "User-Agent: zem", "content-type: text/plain",
+                                               "X-Trace: 1", "X-Trace: 2"}));
+}
+
 }  // namespace
 }  // namespace zem::http

@@ -127,6 +127,7 @@ TEST(JsonNullTypes, RoundTripFromReplyToOutput) {
     const auto obj = roundTrip<JSONNullObject>;
     const auto tim = roundTrip<JSONNullTime>;
     const auto cus = roundTrip<CustomTimeFormat>;
+    const auto rcv = roundTrip<ReceivedValue>;
     const RoundTripCase cases[] = {
         {"JSONNullString", str, R"("Anna & Ben")", R"("Anna \u0026 Ben")"},
         {"JSONNullString", str, R"("<b>")", R"("\u003cb\u003e")"},
@@ -152,6 +153,12 @@ TEST(JsonNullTypes, RoundTripFromReplyToOutput) {
         {"JSONNullObject", obj, "[]", "[]"},
         {"JSONNullObject", obj, R"({"h":"<i>\u003e</i>"})", "{\n  \"h\": \"\\u003ci\\u003e\\u003e\\u003c/i\\u003e\"\n}"},
         {"JSONNullObject", obj, "null", "null"},
+        {"ReceivedValue", rcv, R"({"z": 1, "a": {"h": "<i>&", "n": [1.50, -0e3, null]}})",
+         "{\n  \"z\": 1,\n  \"a\": {\n    \"h\": \"<i>&\",\n    \"n\": [\n      1.50,\n      -0e3,\n      null\n    ]\n  }\n}"},
+        {"ReceivedValue", rcv, "\"a\xe2\x80\xa8" "b\\u003c\"", R"("a\u2028b\u003c")"},
+        {"ReceivedValue", rcv, "null", "null"},
+        {"ReceivedValue", rcv, "{\"a\":", nullptr},
+        {"ReceivedValue", rcv, "[1] 2", nullptr},
         {"JSONNullTime", tim, R"("2018-10-04T10:35:52.984000Z")", R"("2018-10-04T10:35:52.984Z")"},
         {"JSONNullTime", tim, R"("2019-07-23T13:10:11+02:00")", R"("2019-07-23T13:10:11+02:00")"},
         {"JSONNullTime", tim, "null", "null"},
@@ -183,6 +190,15 @@ TEST(JsonNullTypes, RoundTripFromReplyToOutput) {
             EXPECT_EQ(*result, c.printed);
         }
     }
+}
+
+// A received value is escaped as the writer's own strings are: with HTML escaping only when
+// the writer asks for it, unlike the raw values of records.
+TEST(JsonNullTypes, AReceivedValueFollowsTheWritersEscaping) {
+    const ReceivedValue value{R"({"h": "<&>"})"};
+    EXPECT_EQ(encodeCompact(value, EscapeHTML::no), R"({"h":"<&>"})");
+    EXPECT_EQ(encodeCompact(value, EscapeHTML::yes), R"({"h":"\u003c\u0026\u003e"})");
+    EXPECT_EQ(encodeCompact(JSONNullObject{value.Text, true}, EscapeHTML::no), R"({"h":"\u003c\u0026\u003e"})");
 }
 
 TEST(JsonNullTypes, NullKeepsTheHeldValueOfPlainAndTimeFields) {
