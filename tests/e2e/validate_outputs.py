@@ -60,7 +60,8 @@ def main():
     checked = 0
     failures = []
     try:
-        lines = open(recorded, encoding="utf-8").read().splitlines()
+        # What `zem api` passes on as received may hold bytes that are no UTF-8.
+        lines = open(recorded, encoding="utf-8", errors="surrogateescape").read().splitlines()
     except FileNotFoundError:
         lines = []
     for line in lines:
@@ -81,6 +82,9 @@ def main():
         try:
             value = json.loads(out)
         except ValueError as e:
+            if command == ["api"]:
+                # A reply of another type than JSON is passed on as received.
+                continue
             failures.append(f"zem {' '.join(args)}: printed no JSON ({e})")
             continue
         validator = Draft202012Validator(schema, format_checker=FormatChecker())
