@@ -49,7 +49,9 @@ TEST(CheckRespCode, AnySuccessTakesEvery2xx) {
         EXPECT_EQ(isSuccessStatus(c.status, Success::any2xx), c.success);
         auto result = checkRespCode(Response{c.status, "http://h/api", "body"}, Success::any2xx);
         EXPECT_EQ(result.has_value(), c.success);
-        if (!c.success) EXPECT_EQ(result.error().message, checkRespCode(Response{c.status, "", "body"}).error().message);
+        if (!c.success) {
+            EXPECT_EQ(result.error().message, checkRespCode(Response{c.status, "", "body"}).error().message);
+        }
     }
 }
 
