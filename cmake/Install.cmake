@@ -48,21 +48,22 @@ set(CPACK_PACKAGE_CONTACT "${ZEM_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEM_PACKAGE_MAINTAINER}")
 # What `apt show zem` shows: a synopsis, then paragraphs of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the Tarvello REST API")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[command-line client for the Tarvello REST API
- zem talks to one Tarvello instance (work instructions, orders, progresses)
- for administrators and scripts: log in once, then list, read, create,
- update and delete instructions with their steps and versions, orders and
- tasks, progresses with their report PDFs and CSV exports, classifiers,
- the global media library, users, groups, roles and units.
- .
- Each command line becomes one request or a short fixed sequence of
- requests. Results are printed on standard output as stable, typed and
- indented JSON, so scripts keep working when the server's endpoints change;
- messages go to standard error and a failing command exits with status 1
- and one line saying why.
- .
- The package has one manual page per command and completion for bash, zsh
- and fish.]])
+# The long description as plain paragraphs: CPack indents each line by one blank and writes an
+# empty line as " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[zem talks to one Tarvello instance (work instructions, orders, progresses)
+for administrators and scripts: log in once, then list, read, create,
+update and delete instructions with their steps and versions, orders and
+tasks, progresses with their report PDFs and CSV exports, classifiers,
+the global media library, users, groups, roles and units.
+
+Each command line becomes one request or a short fixed sequence of
+requests. Results are printed on standard output as stable, typed and
+indented JSON, so scripts keep working when the server's endpoints change;
+messages go to standard error and a failing command exits with status 1
+and one line saying why.
+
+The package has one manual page per command and completion for bash, zsh
+and fish.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -37,6 +37,12 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Recommends) == "libjq1, bash-completion" ]] || fail "Recommends: $(field Recommends)"
 [[ $(field Description) == "command-line client for the Tarvello REST API"$'\n'* ]] ||
     fail "Description: $(field Description)"
+# The long description's lines carry one blank only (taken off here), its paragraphs are parted
+# by " ." and it does not repeat the synopsis.
+long=$(field Description | tail -n +2 | sed 's/^ //')
+[[ $long == "zem talks to one Tarvello instance"* ]] || fail "Description's long part: $long"
+grep -q '^ ' <<< "$long" && fail "Description's long part has a badly indented line: $long"
+[[ $(grep -cx '\.' <<< "$long") -eq 2 ]] || fail "Description's paragraphs are not parted by \" .\": $long"
 depends=$(field Depends)
 [[ $depends == *libcurl* && $depends == *libc6* ]] || fail "Depends not computed: $depends"
 # Every dependency names a package this system has, in a version it satisfies.
