@@ -217,7 +217,14 @@ TEST(ConfigInterrupt, ASignalErasesTheProgressLine) {
             ASSERT_TRUE(WIFSIGNALED(status)) << status;
             EXPECT_EQ(WTERMSIG(status), c.signal);
         }
-        drain();
+        // What the run wrote last may still be on its way through the terminal: read until it
+        // stays quiet for half a second.
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 500) > 0;) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
         // The last frame, then blanks over all of it between two carriage returns.
         const auto erased = shown.rfind('\r', shown.size() - 2);
         ASSERT_TRUE(shown.ends_with('\r') && erased != std::string::npos) << shown;
