@@ -139,8 +139,10 @@ void Line::draw(const std::string& text) {
     std::string frame = "\r" + text.substr(0, width);
     const auto shown = static_cast<std::size_t>(g_width);
     if (shown > width) frame.append(shown - width, ' ');
-    writeAll(frame.data(), frame.size());
+    // Published before the write: a signal delivered as the write returns (before the next
+    // statement) must still find the line to erase.
     g_width = static_cast<sig_atomic_t>(std::max(width, shown));
+    writeAll(frame.data(), frame.size());
 }
 
 void Line::pages(int pages, std::uint64_t records) {
