@@ -1,0 +1,98 @@
+#include "api/exit_codes.hpp"
+
+#include "json/writer.hpp"
+
+namespace zem::api {
+namespace {
+
+// clang-format off
+constexpr ExitCodeRow kTable[] = {
+    {FailureClass::usage,         2,  "usage error: unknown command or flag, bad flag value, wrong arguments"},
+    {FailureClass::notConfigured, 3,  "not configured: no host or token, or an unusable host"},
+    {FailureClass::notAuthorized, 4,  "the server refused the token or the permission (401, 403)"},
+    {FailureClass::notFound,      5,  "the server did not find the resource (404)"},
+    {FailureClass::clientError,   6,  "the server refused the request (another 4xx)"},
+    {FailureClass::serverError,   7,  "the server failed (5xx)"},
+    {FailureClass::transport,     8,  "no answer: connection, TLS or transfer failure, or time-out"},
+    {FailureClass::localFile,     9,  "a local file could not be read or written"},
+    {FailureClass::partial,       10, "partial success: some of the work was done, some refused"},
+};
+// clang-format on
+
+// Returns how many bytes of `text` fit in `limit` without cutting a UTF-8 sequence.
+std::size_t utf8Cut(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t cut = limit;
+    // Steps back over continuation bytes to the start of the sequence that crosses the limit.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+std::span<const ExitCodeRow> exitCodeTable() { return kTable; }
+
+int exitCodeFor(FailureClass failure, ExitCodes mode) {
+    if (mode == ExitCodes::plain) return 1;
+    for (const auto& row : kTable) {
+        if (row.failure == failure) return row.code;
+    }
+    return 1;
+}
+
+FailureClass classOfStatus(long status) {
+    if (status == 401 || status == 403) return FailureClass::notAuthorized;
+    if (status == 404) return FailureClass::notFound;
+    if (status >= 400 && status < 500) return FailureClass::clientError;
+    if (status >= 500 && status < 600) return FailureClass::serverError;
+    return FailureClass::other;
+}
+
+std::string exitCodesHelp() {
+    std::string text =
+        "Exit status of zem\n"
+        "\n"
+        "zem ends with 0 when the command succeeded and with 1 when it failed. With\n"
+        "--exit-codes=detailed a failure ends with the code of its class instead, so a\n"
+        "script can tell a missing record from a server that is down:\n"
+        "\n";
+    for (const auto& row : kTable) {
+        std::string code = std::to_string(row.code);
+        text += "  " + code + std::string(4 - code.size(), ' ') + row.meaning + "\n";
+    }
+    text +=
+        "\n"
+        "A failure outside these classes still ends with 1. These codes do not change\n"
+        "between versions.\n"
+        "\n"
+        "With --error-format=json the failure is written on stderr as one JSON object\n"
+        "instead of the error line: \"error\" (the message) and \"exitCode\", and when a\n"
+        "request failed also \"method\", \"path\", \"status\" and \"body\" (the server's\n"
+        "answer, cut at 64 KiB; status and body are null when no answer arrived).\n";
+    return text;
+}
+
+std::string errorJson(std::string_view message, int exitCode, const std::optional<FailedRequest>& request) {
+    json::Writer out(json::EscapeHTML::no);
+    out.beginObject();
+    out.plainKey("error");
+    out.string(message);
+    out.plainKey("exitCode");
+    out.integer(exitCode);
+    if (request) {
+        out.plainKey("method");
+        out.string(request->method);
+        out.plainKey("path");
+        out.string(request->path);
+        out.plainKey("status");
+        if (request->status) out.integer(*request->status);
+        else out.null();
+        out.plainKey("body");
+        if (request->body) out.string(std::string_view(*request->body).substr(0, utf8Cut(*request->body, kErrorBodyLimit)));
+        else out.null();
+    }
+    out.endObject();
+    return out.take();
+}
+
+}  // namespace zem::api

@@ -1,0 +1,95 @@
+#include "api/retry.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "http/request_log.hpp"
+#include "util/strings.hpp"
+
+namespace zem::api {
+
+bool isRetryable(const TryOutcome& outcome) {
+    switch (outcome.transport) {
+    case TransportFailure::refused:
+    case TransportFailure::reset:
+    case TransportFailure::timedOut:
+    case TransportFailure::tlsHandshake:
+        return true;
+    case TransportFailure::other:
+        return false;
+    case TransportFailure::none:
+        break;
+    }
+    return outcome.status == 429 || outcome.status == 502 || outcome.status == 503 || outcome.status == 504;
+}
+
+bool isSafeToRepeat(std::string_view method, bool bytesSent) {
+    if (method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE") return true;
+    return !bytesSent;
+}
+
+std::chrono::milliseconds backoffCeiling(int retry) {
+    auto wait = kRetryBase;
+    for (int i = 1; i < retry && wait < kRetryCap; ++i) wait *= 2;
+    return std::min(wait, kRetryCap);
+}
+
+std::chrono::milliseconds fullJitter(std::chrono::milliseconds ceiling, std::mt19937_64& random) {
+    if (ceiling.count() <= 0) return std::chrono::milliseconds(0);
+    std::uniform_int_distribution<std::int64_t> pick(0, ceiling.count());
+    return std::chrono::milliseconds(pick(random));
+}
+
+std::optional<std::chrono::milliseconds> parseRetryAfter(std::string_view value,
+                                                         std::chrono::system_clock::time_point now) {
+    const auto text = trim(value);
+    if (text.empty()) return std::nullopt;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // More than a day is as good as never within any retry time; keeps the product in range.
+        if (text.size() > 6) return std::chrono::milliseconds(86'400'000);
+        return std::chrono::seconds(*parseDecimal(text));
+    }
+    const std::string date(text);
+    const time_t at = curl_getdate(date.c_str(), nullptr);
+    if (at < 0) return std::nullopt;
+    const auto until = std::chrono::system_clock::from_time_t(at) - now;
+    if (until.count() <= 0) return std::chrono::milliseconds(0);
+    return std::chrono::ceil<std::chrono::milliseconds>(until);
+}
+
+std::optional<std::chrono::milliseconds> retryWait(const RetryPolicy& policy, int retriesDone,
+                                                   std::chrono::milliseconds elapsed,
+                                                   std::optional<std::chrono::milliseconds> retryAfter,
+                                                   std::chrono::milliseconds jittered) {
+    if (retriesDone >= policy.retries) return std::nullopt;
+    const auto wait = retryAfter.value_or(jittered);
+    if (elapsed + wait >= policy.maxTime) return std::nullopt;
+    return wait;
+}
+
+std::string pathForLog(std::string_view path, std::string_view rawQuery) {
+    std::string out(path);
+    if (rawQuery.empty()) return out;
+    char sep = '?';
+    for (const auto& pair : split(rawQuery, '&')) {
+        const auto equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        out += sep;
+        out += key;
+        if (equals != std::string::npos) {
+            out += '=';
+            out += key == "pageIndex" || key == "pageSize" ? pair.substr(equals + 1) : "***";
+        }
+        sep = '&';
+    }
+    return out;
+}
+
+std::string retryLine(std::string_view method, std::string_view shownPath, int attempt, int attempts,
+                      std::chrono::milliseconds wait, std::string_view cause) {
+    return "Retrying " + std::string(method) + " " + std::string(shownPath) + " (attempt " + std::to_string(attempt) +
+           " of " + std::to_string(attempts) + ") in " + http::formatDuration(wait) + ": " + std::string(cause);
+}
+
+}  // namespace zem::api

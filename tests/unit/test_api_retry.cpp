@@ -1,0 +1,183 @@
+#include <chrono>
+#include <random>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "api/retry.hpp"
+
+namespace zem::api {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(Retry, RetryableFailures) {
+    struct Case {
+        const char* name;
+        TryOutcome outcome;
+        bool retryable;
+    };
+    const Case cases[] = {
+        {"refused", {0, TransportFailure::refused, false}, true},
+        {"reset", {0, TransportFailure::reset, true}, true},
+        {"time-out", {0, TransportFailure::timedOut, true}, true},
+        {"TLS handshake cut", {0, TransportFailure::tlsHandshake, false}, true},
+        {"other transport failure", {0, TransportFailure::other, true}, false},
+        {"429", {429, TransportFailure::none, true}, true},
+        {"502", {502, TransportFailure::none, true}, true},
+        {"503", {503, TransportFailure::none, true}, true},
+        {"504", {504, TransportFailure::none, true}, true},
+        {"500", {500, TransportFailure::none, true}, false},
+        {"501", {501, TransportFailure::none, true}, false},
+        {"400", {400, TransportFailure::none, true}, false},
+        {"401", {401, TransportFailure::none, true}, false},
+        {"404", {404, TransportFailure::none, true}, false},
+        {"409", {409, TransportFailure::none, true}, false},
+        {"202", {202, TransportFailure::none, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isRetryable(c.outcome), c.retryable);
+    }
+}
+
+TEST(Retry, OnlyRequestsSafeToRepeatAreRepeated) {
+    struct Case {
+        const char* method;
+        bool bytesSent;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"GET", true, true},     {"GET", false, true},    {"PUT", true, true},    {"DELETE", true, true},
+        {"HEAD", true, true},    {"POST", false, true},   {"POST", true, false},  {"PATCH", false, true},
+        {"PATCH", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.bytesSent ? " sent" : " not sent"));
+        EXPECT_EQ(isSafeToRepeat(c.method, c.bytesSent), c.safe);
+    }
+}
+
+TEST(Retry, BackoffDoublesFromOneSecondUpToThirtySeconds) {
+    const std::int64_t want[] = {1'000, 2'000, 4'000, 8'000, 16'000, 30'000, 30'000, 30'000};
+    for (int retry = 1; retry <= 8; ++retry) {
+        SCOPED_TRACE(retry);
+        EXPECT_EQ(backoffCeiling(retry).count(), want[retry - 1]);
+    }
+    EXPECT_EQ(backoffCeiling(1000).count(), 30'000);
+}
+
+TEST(Retry, FullJitterSpreadsOverTheWholeRange) {
+    std::mt19937_64 random(7);
+    std::set<std::int64_t> seen;
+    std::int64_t lowest = 4'000, highest = 0;
+    for (int i = 0; i < 2'000; ++i) {
+        const auto wait = fullJitter(milliseconds(4'000), random).count();
+        ASSERT_GE(wait, 0);
+        ASSERT_LE(wait, 4'000);
+        lowest = std::min(lowest, wait);
+        highest = std::max(highest, wait);
+        seen.insert(wait);
+    }
+    // Full jitter reaches both ends of the range, not a band around the ceiling.
+    EXPECT_LT(lowest, 100);
+    EXPECT_GT(highest, 3'900);
+    EXPECT_GT(seen.size(), 1'000u);
+    EXPECT_EQ(fullJitter(milliseconds(0), random).count(), 0);
+}
+
+TEST(Retry, RetryAfterInSecondsOrAsDate) {
+    // Tue, 15 Dec 2026 12:00:00 GMT
+    const auto now = std::chrono::system_clock::from_time_t(1'797'336'000);
+    struct Case {
+        const char* value;
+        std::optional<std::int64_t> ms;
+    };
+    const Case cases[] = {
+        {"2", 2'000},
+        {"0", 0},
+        {" 120 ", 120'000},
+        {"9999999", 86'400'000},
+        {"Tue, 15 Dec 2026 12:00:30 GMT", 30'000},
+        {"Tuesday, 15-Dec-26 12:01:00 GMT", 60'000},
+        {"Tue Dec 15 12:00:05 2026", 5'000},
+        {"Tue, 15 Dec 2026 11:59:00 GMT", 0},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"soon", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto got = parseRetryAfter(c.value, now);
+        ASSERT_EQ(got.has_value(), c.ms.has_value());
+        if (got) {
+            EXPECT_EQ(got->count(), *c.ms);
+        }
+    }
+}
+
+TEST(Retry, WaitStaysWithinTheRetriesAndTheMaximumTime) {
+    const RetryPolicy policy{3, seconds(10)};
+    struct Case {
+        const char* name;
+        int retriesDone;
+        std::int64_t elapsedMs;
+        std::optional<std::int64_t> retryAfterMs;
+        std::int64_t jitteredMs;
+        std::optional<std::int64_t> want;
+    };
+    const Case cases[] = {
+        {"first retry takes the jittered wait", 0, 100, std::nullopt, 700, 700},
+        {"Retry-After wins over the back-off", 1, 100, 2'000, 700, 2'000},
+        {"Retry-After of zero", 1, 100, 0, 700, 0},
+        {"no retries left", 3, 100, std::nullopt, 700, std::nullopt},
+        {"Retry-After beyond what is left", 0, 5'000, 6'000, 700, std::nullopt},
+        {"back-off beyond what is left", 2, 9'500, std::nullopt, 600, std::nullopt},
+        {"back-off that just fits", 2, 9'000, std::nullopt, 999, 999},
+        {"maximum time already spent", 0, 10'000, std::nullopt, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<milliseconds> after;
+        if (c.retryAfterMs) after = milliseconds(*c.retryAfterMs);
+        auto got = retryWait(policy, c.retriesDone, milliseconds(c.elapsedMs), after, milliseconds(c.jitteredMs));
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->count(), *c.want);
+        }
+    }
+    EXPECT_FALSE(retryWait(RetryPolicy{}, 0, milliseconds(0), std::nullopt, milliseconds(0)));
+}
+
+TEST(Retry, LoggedPathHidesQueryValuesButPaging) {
+    struct Case {
+        const char* path;
+        const char* query;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"api/unit/7", "", "api/unit/7"},
+        {"api/order", "pageIndex=3&pageSize=200", "api/order?pageIndex=3&pageSize=200"},
+        {"api/order", "name=secret+plan&pageIndex=0&states=paused&states=done",
+         "api/order?name=***&pageIndex=0&states=***&states=***"},
+        {"api/user", "token=abc&flag", "api/user?token=***&flag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(pathForLog(c.path, c.query), c.want);
+    }
+}
+
+TEST(Retry, RetryLineNamesAttemptWaitAndCause) {
+    EXPECT_EQ(retryLine("GET", "api/unit", 2, 4, milliseconds(1'250), "the server answered 503"),
+              "Retrying GET api/unit (attempt 2 of 4) in 1.25s: the server answered 503");
+    EXPECT_EQ(retryLine("PUT", "api/order/5", 3, 3, milliseconds(0), "Connection refused"),
+              "Retrying PUT api/order/5 (attempt 3 of 3) in 0s: Connection refused");
+    EXPECT_EQ(retryLine("GET", "api/unit", 2, 2, milliseconds(300), "x"), "Retrying GET api/unit (attempt 2 of 2) in 300ms: x");
+}
+
+}  // namespace
+}  // namespace zem::api
