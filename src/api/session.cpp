@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "api/run_options.hpp"
 #include "config/store.hpp"
 
 namespace zem::api {
@@ -36,7 +37,8 @@ Result<void> updateHostConfig(const std::string& newHost) {
 
 http::ClientSettings clientSettings(std::chrono::milliseconds timeout) {
     http::ClientSettings settings;
-    settings.timeout = timeout;
+    // --timeout (or ZEM_TIMEOUT) replaces the budget of every time-out class for the run.
+    settings.timeout = runOptions().timeout.value_or(timeout);
     const char* debug = std::getenv("DEBUG");
     if (debug != nullptr && std::string_view(debug) == "true") settings.log = http::RequestLog::on;
     if (config::store().getBool("insecure")) {

@@ -178,6 +178,8 @@ std::vector<std::pair<std::string, std::vector<Flag*>>> Command::headedFlags() {
     for (Flag* f : inheritedFlags()) all.push_back(f);
     for (Flag* f : all) {
         if (f->heading.empty() || f->hidden || (f->heading == "Output" && (!run || !printsJSON))) continue;
+        // The run flags shape requests: the framework's own commands send none.
+        if (f->heading == "Run" && (!run || (prints && prints->kind == PrintsKind::text))) continue;
         auto at = std::find_if(headed.begin(), headed.end(), [&](const auto& h) { return h.first == f->heading; });
         if (at == headed.end()) at = headed.insert(headed.end(), {f->heading, {}});
         at->second.push_back(f);

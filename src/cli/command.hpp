@@ -125,7 +125,8 @@ public:
     std::vector<Flag*> inheritedFlags();
     // Returns the flags help lists under headings of their own ("Output Flags:"), each heading
     // once in the order first met, flags by name; help lists them after the global flags, and
-    // the output flags only on leaves that print JSON.
+    // the output flags only on leaves that print JSON, the run flags only on leaves that are not
+    // the framework's own text commands.
     std::vector<std::pair<std::string, std::vector<Flag*>>> headedFlags();
 
 private:

@@ -83,7 +83,12 @@ Result<void> Flag::set(std::string_view text) {
             intValue = *v;
             break;
         }
-        case FlagType::text: textValue = std::string(text); break;
+        case FlagType::text:
+            if (check) {
+                if (auto valid = check(text); !valid) return valid;
+            }
+            textValue = std::string(text);
+            break;
         case FlagType::intList: {
             std::vector<std::int64_t> parsed;
             for (const auto& part : split(text, ',')) {

@@ -167,6 +167,7 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
         if (*g.alias) group.aliases.push_back(g.alias);
     }
 
+    cmd::registerRunFlags(*root);
     cmd::registerOutputOptions(*root);
     cmd::registerLoginCommand(*root);
     cmd::registerPingCommand(*root);

@@ -16,9 +16,7 @@ constexpr double kMaxMilliseconds = 1e12;
 }  // namespace
 
 Result<std::chrono::milliseconds> parseDuration(std::string_view text) {
-    auto refuse = [&](std::string_view why) {
-        return fail("invalid duration " + quote(text) + ": " + std::string(why));
-    };
+    auto refuse = [](std::string_view why) { return fail(std::string(why)); };
     constexpr std::string_view kForm = "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h";
     if (text.empty()) return refuse(kForm);
     double total = 0;

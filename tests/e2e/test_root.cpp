@@ -74,7 +74,10 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "integers beyond 2^53 lose digits)\n"
               "      --ndjson          Print a list as one compact record per line as each page arrives; when a later "
               "page fails, the lines printed stay, the error names the page index, exit status 1\n"
-              "      --raw             With --jq, print string results bare, one per line\n");
+              "      --raw             With --jq, print string results bare, one per line\n\n"
+              "Run Flags:\n"
+              "      --timeout string   Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s for "
+              "media uploads); default from ZEM_TIMEOUT\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
 }
 

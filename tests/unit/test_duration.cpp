@@ -28,25 +28,25 @@ TEST(Duration, ParsesNumbersWithUnits) {
     }
 }
 
-TEST(Duration, RefusesWithOneLineQuotingTheText) {
+TEST(Duration, RefusesWithTheReason) {
     struct Case {
         const char* text;
         const char* message;
     };
     const Case cases[] = {
-        {"", "invalid duration \"\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"30", "invalid duration \"30\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"10x", "invalid duration \"10x\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"s", "invalid duration \"s\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"-5s", "invalid duration \"-5s\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"1s ", "invalid duration \"1s \": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {" 1s", "invalid duration \" 1s\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"1.s.", "invalid duration \"1.s.\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
-        {"0s", "invalid duration \"0s\": must be at least 1ms"},
-        {"0.4ms", "invalid duration \"0.4ms\": must be at least 1ms"},
-        {"99999999999999h", "invalid duration \"99999999999999h\": too long"},
-        {"300000h", "invalid duration \"300000h\": too long"},
-        {"1h\n", "invalid duration \"1h\\n\": use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"30", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"10x", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"s", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"-5s", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"1s ", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {" 1s", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"1.s.", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
+        {"0s", "must be at least 1ms"},
+        {"0.4ms", "must be at least 1ms"},
+        {"99999999999999h", "too long"},
+        {"300000h", "too long"},
+        {"1h\n", "use a number and a unit (ms, s, m or h), such as 30s, 2m or 1h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,18 @@
+#pragma once
+// The settings of an unattended run, filled once from the root's run flags (and ZEM_TIMEOUT)
+// before the command's handler runs; the request seam reads them.
+
+#include <chrono>
+#include <optional>
+
+namespace zem::api {
+
+struct RunOptions {
+    // Replaces the budget of every time-out class (60 s, 600 s for media uploads) for the run.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+// Returns the run's settings (the defaults until the run flags were read).
+RunOptions& runOptions();
+
+}  // namespace zem::api
