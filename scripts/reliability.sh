@@ -32,6 +32,8 @@ status=0
 "$build/tests/e2e/fault_client_tests" --gtest_output="json:$out/budget.json" >"$out/budget.txt" 2>&1 || status=1
 "$build/tests/unit/unit_json" --gtest_filter='MalformedReplies.*' --gtest_output="json:$out/malformed.json" \
   >"$out/malformed.txt" 2>&1 || status=1
+# The retries of --retry against a busy server, a cut connection and a refused one.
+"$build/tests/e2e/e2e_tests" --gtest_filter='RunRetry.*' --gtest_output="json:$out/retry.json" >"$out/retry.txt" 2>&1 || status=1
 # The faults a hostile probe found, each with the test that failed before its mend.
 "$build/tests/e2e/e2e_tests" --gtest_filter='ConfigInterrupt.*:ConfigFiles.FoundFilesSomeoneElseControlsAreIgnored:ConfigFiles.LoginNeverWritesIntoAnIgnoredFile' \
   --gtest_output="json:$out/probe-e2e.json" >"$out/probe-e2e.txt" 2>&1 || status=1
@@ -199,6 +201,30 @@ for case, name, expected in found:
     runs = [t for t in probe if t["name"] == name]
     result = "not run" if not runs else ("passed" if all(map(passed, runs)) else "FAILED")
     lines.append(f"| {case} | {name} | {expected} | {result} |")
+lines.append("")
+
+retry = cases("retry.json")
+retry_cells = [("PassingAnswersAreTriedAgain",
+                "503 then 200, 502 and 504 then 200, 429 then 200 (ZEM_RETRY)",
+                "one retry line per retry, then the output of a sound run, exit 0"),
+               ("RetryAfterIsHonouredWithinTheMaximumTime",
+                "429 with `Retry-After: 2`; 503 with `Retry-After: 30` under `--retry-max-time=10s`",
+                "waits at least 2 s, then succeeds; the wait past the limit is not made: the 503's line at once, exit 1"),
+               ("ExhaustedRetriesEndWithTheLastError", "503, 503, 504 with `--retry=2`",
+                "two retry lines, then the last answer's error line, exit 1"),
+               ("AWriteThatMayHaveArrivedIsNotRepeated", "connection reset after the whole request arrived",
+                "a GET is tried again; a POST is sent once and ends in one fatal line, exit 1"),
+               ("ARefusedConnectionIsTriedAgainEvenForAWrite", "connection refused on a POST",
+                "nothing was sent, so it is tried again; the last error's line, exit 1"),
+               ("APageOrAnUploadIsRepeatedWhole", "502 on the second page of a fetch-all; 503 on an upload",
+                "only that page is fetched again; the upload sends its whole file again")]
+lines += ["## Retries (`--retry`)", "",
+          "Each cell runs the zem binary against a stub or fault server; the token never appears in any output.", "",
+          "| Cell | Server | Expected | Result |", "|---|---|---|---|"]
+for name, server, expected in retry_cells:
+    runs = [t for t in retry if t["name"] == name]
+    result = "not run" if not runs else ("passed" if all(map(passed, runs)) else "FAILED")
+    lines.append(f"| {name} | {server} | {expected} | {result} |")
 lines.append("")
 
 lines += ["## Sanitizer pass (ASan + UBSan, whole test suite)", ""]

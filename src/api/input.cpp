@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "api/run_options.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
 
@@ -52,6 +53,8 @@ void describeStdinBody(cli::Command& leaf) {
 }
 
 std::string getDataFromStdin() {
+    if (runOptions().noInput && isatty(STDIN_FILENO) == 1)
+        fatal("Missing request body: standard input is a terminal and --no-input forbids waiting on it; pipe the JSON in");
     std::string data;
     char buf[65536];
     while (true) {

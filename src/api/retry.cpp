@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "http/request_log.hpp"
+#include "http/url.hpp"
 #include "util/strings.hpp"
 
 namespace zem::api {
@@ -90,6 +92,46 @@ std::string retryLine(std::string_view method, std::string_view shownPath, int a
                       std::chrono::milliseconds wait, std::string_view cause) {
     return "Retrying " + std::string(method) + " " + std::string(shownPath) + " (attempt " + std::to_string(attempt) +
            " of " + std::to_string(attempts) + ") in " + http::formatDuration(wait) + ": " + std::string(cause);
+}
+
+std::string retryCause(const RequestFailure& failure) {
+    if (!failure.transport) return "the server answered " + std::to_string(failure.status);
+    switch (failure.cause) {
+    case TransportFailure::refused: return "the connection was refused";
+    case TransportFailure::reset: return "the connection was cut";
+    case TransportFailure::timedOut: return "the request timed out";
+    case TransportFailure::tlsHandshake: return "the TLS handshake failed";
+    case TransportFailure::other:
+    case TransportFailure::none: break;
+    }
+    return "the exchange failed";
+}
+
+RetryTransport::RetryTransport(Transport& inner, RetryPolicy policy, Sleep sleep)
+    : TransportWrapper(inner), m_policy(policy), m_sleep(std::move(sleep)), m_random(std::random_device{}()) {
+    if (!m_sleep) m_sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
+}
+
+Result<http::Response> RetryTransport::send(const Call& call) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int retriesDone = 0;; ++retriesDone) {
+        auto reply = inner().send(call);
+        if (reply || reply.error().request == nullptr) return reply;
+        const RequestFailure& failure = *reply.error().request;
+        const TryOutcome outcome{failure.transport ? 0 : failure.status, failure.transport ? failure.cause : TransportFailure::none,
+                                 failure.requestSent};
+        if (!isRetryable(outcome) || !isSafeToRepeat(call.method, outcome.bytesSent)) return reply;
+        std::optional<std::chrono::milliseconds> retryAfter;
+        if (!failure.retryAfter.empty()) retryAfter = parseRetryAfter(failure.retryAfter, std::chrono::system_clock::now());
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto wait =
+            retryWait(m_policy, retriesDone, elapsed, retryAfter, fullJitter(backoffCeiling(retriesDone + 1), m_random));
+        if (!wait) return reply;
+        logLine(retryLine(call.method, pathForLog(call.path, http::encodeQuery(call.query)), retriesDone + 2,
+                          m_policy.retries + 1, *wait, retryCause(failure)));
+        m_sleep(*wait);
+    }
 }
 
 }  // namespace zem::api

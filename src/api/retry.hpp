@@ -5,12 +5,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <functional>
 #include <string_view>
 
-namespace zem::api {
+#include "api/call.hpp"
+#include "util/error.hpp"
 
-// How a try failed before any answer arrived.
-enum class TransportFailure { none, refused, reset, timedOut, tlsHandshake, other };
+namespace zem::api {
 
 // What one failed try of a request tells the retry rule.
 struct TryOutcome {
@@ -67,5 +68,26 @@ std::string pathForLog(std::string_view path, std::string_view rawQuery);
 // "Retrying GET api/unit (attempt 2 of 4) in 1.25s: the server answered 503".
 std::string retryLine(std::string_view method, std::string_view shownPath, int attempt, int attempts,
                       std::chrono::milliseconds wait, std::string_view cause);
+
+// Names what made a try fail, for the retry line: the answer's status or how the exchange
+// failed (never the URL, whose query may hold secrets).
+std::string retryCause(const RequestFailure& failure);
+
+// Sends a call again while it failed for a passing cause, repeating it is safe and the policy
+// leaves retries and time: the same call each time (a page of a listing is that page again, an
+// upload reads its file anew). One line on stderr before each retry; the last try's error is
+// the call's error.
+class RetryTransport final : public TransportWrapper {
+public:
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+    // `sleep` waits between tries (the thread sleeps when none is given).
+    RetryTransport(Transport& inner, RetryPolicy policy, Sleep sleep = {});
+    Result<http::Response> send(const Call& call) override;
+
+private:
+    RetryPolicy m_policy;
+    Sleep m_sleep;
+    std::mt19937_64 m_random;
+};
 
 }  // namespace zem::api

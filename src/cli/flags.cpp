@@ -70,6 +70,9 @@ Result<std::vector<std::string>> readCsvRecord(std::string_view text) {
 }  // namespace
 
 Result<void> Flag::set(std::string_view text) {
+    if (check) {
+        if (auto valid = check(text); !valid) return valid;
+    }
     switch (type) {
         case FlagType::boolean: {
             auto v = parseBool(text);
@@ -83,12 +86,7 @@ Result<void> Flag::set(std::string_view text) {
             intValue = *v;
             break;
         }
-        case FlagType::text:
-            if (check) {
-                if (auto valid = check(text); !valid) return valid;
-            }
-            textValue = std::string(text);
-            break;
+        case FlagType::text: textValue = std::string(text); break;
         case FlagType::intList: {
             std::vector<std::int64_t> parsed;
             for (const auto& part : split(text, ',')) {

@@ -44,7 +44,7 @@ struct Flag {
     bool wholeValues = false;
     // Non-empty: listed in help under "<heading> Flags:" after the command's own and global flags.
     std::string heading;
-    // Given: a text value it refuses is refused while the line is parsed, with its reason.
+    // Given: a value it refuses is refused while the line is parsed, with its reason.
     std::function<Result<void>(std::string_view text)> check;
     // Given: the values completion offers on `cmd`; a comma-separated list is completed name by name.
     std::function<std::vector<ValueCandidate>(const Command& cmd)> valueCandidates;

@@ -13,7 +13,8 @@ void registerApiCommand(cli::Command& root);
 void registerConfigCommands(cli::Command& root);
 // The output options (--fields, --jq, --raw, --ndjson) on the root, and the `formatting` help topic.
 void registerOutputOptions(cli::Command& root);
-// Adds the run flags (--timeout) and reads them before the command runs.
+// Adds the run flags (--timeout, --retry, --retry-max-time, --no-input) and reads them before
+// the command runs.
 void registerRunFlags(cli::Command& root);
 void registerSchemaCommand(cli::Command& root);
 void registerGroupCommands(cli::Command& root);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "api/run_options.hpp"
 #include "cmd/families.hpp"
 #include "cmd/ping.hpp"
 #include "config/store.hpp"
@@ -63,7 +64,8 @@ private:
 
 // Asks for a value on standard output and reads the answer, trimmed. A secret is read with
 // the terminal's echo off, switched off before the question so no typed byte is shown.
-std::string prompt(std::string_view question, bool secret) {
+std::string prompt(std::string_view question, bool secret, std::string_view missing) {
+    if (api::runOptions().noInput) fatal(std::string(missing) + " (--no-input forbids asking for it)");
     Result<std::string> line;
     {
         std::optional<EchoOff> echo;
@@ -81,15 +83,17 @@ std::string prompt(std::string_view question, bool secret) {
 
 void runLogin(cli::Command& cmd, const cli::Args&) {
     std::string host = cmd.getString("host");
-    if (host.empty()) host = prompt("URL: ", false);
+    if (host.empty()) host = prompt("URL: ", false, "Missing host: give it with --host");
     std::string token = cmd.getString("token");
     if (cmd.getBool("token-stdin")) {
         // From a pipe or a file: out of the shell's history and the process list.
         if (cmd.changed("token")) fatal("--token and --token-stdin cannot be used together");
+        if (api::runOptions().noInput && isatty(STDIN_FILENO) == 1)
+            fatal("Missing token: standard input is a terminal and --no-input forbids waiting on it; pipe the token in");
         token = std::string(trim(valueOrFatal(readLine(true), "error reading input: ")));
         if (token.empty()) fatal("error reading input: no token on standard input");
     }
-    if (token.empty()) token = prompt("Token: ", true);
+    if (token.empty()) token = prompt("Token: ", true, "Missing token: give it with --token or --token-stdin");
 
     auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
     bool insecure = cmd.getBool("insecure");

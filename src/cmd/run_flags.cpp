@@ -1,9 +1,13 @@
-// The flags of unattended runs (--timeout), listed under "Run Flags:" on every command that
+// The flags of unattended runs (--timeout, --retry, --retry-max-time, --no-input), listed under "Run Flags:" on every command that
 // sends requests, and read once before the command runs.
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "api/call.hpp"
+#include "api/retry.hpp"
 #include "api/run_options.hpp"
 #include "cli/command.hpp"
 #include "cmd/families.hpp"
@@ -32,6 +36,21 @@ std::optional<std::chrono::milliseconds> durationFromEnvironment(const char* nam
     return *duration;
 }
 
+// The most retries taken: --retry-max-time bounds a run anyway, this keeps the count sane.
+constexpr std::int64_t kMaxRetries = 100;
+
+Result<int> parseRetries(std::string_view text) {
+    auto n = parseDecimal(text);
+    if (!n || *n < 0 || *n > kMaxRetries)
+        return fail("use a whole number from 0 to " + std::to_string(kMaxRetries));
+    return static_cast<int>(*n);
+}
+
+Result<void> checkRetries(std::string_view text) {
+    if (auto n = parseRetries(text); !n) return std::unexpected(n.error());
+    return {};
+}
+
 Result<void> checkDuration(std::string_view text) {
     if (auto duration = parseDuration(text); !duration) return std::unexpected(duration.error());
     return {};
@@ -46,7 +65,17 @@ void registerRunFlags(cli::Command& root) {
         "Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s for media uploads); "
         "default from ZEM_TIMEOUT");
     timeout->check = checkDuration;
-    timeout->heading = kHeading;
+    cli::Flag* retry = &flags.addInt(
+        "retry", "", 0,
+        "Try a request that failed for a passing cause (connection refused or cut, time-out, 429, 502, 503, 504) "
+        "up to N more times; POST and PATCH only when nothing was sent; default from ZEM_RETRY");
+    retry->check = checkRetries;
+    cli::Flag* retryMaxTime =
+        &flags.addText("retry-max-time", "", "2m", "Stop retrying once this much time has passed since the first try");
+    retryMaxTime->check = checkDuration;
+    cli::Flag* noInput = &flags.addBool(
+        "no-input", "", false, "Never wait for input on a terminal: fail at once, naming the value that is missing");
+    for (cli::Flag* flag : {timeout, retry, retryMaxTime, noInput}) flag->heading = kHeading;
 
     root.addPreflight([=](cli::Command& cmd) {
         // The framework's own commands (help, completion) send nothing and ignore the run's settings.
@@ -54,6 +83,20 @@ void registerRunFlags(cli::Command& root) {
         auto& options = api::runOptions();
         if (timeout->changed) options.timeout = *parseDuration(timeout->textValue);
         else options.timeout = durationFromEnvironment("ZEM_TIMEOUT");
+        options.noInput = noInput->boolValue;
+        options.retry.maxTime = *parseDuration(retryMaxTime->textValue);
+        if (retry->changed) {
+            options.retry.retries = static_cast<int>(retry->intValue);
+        } else if (const auto text = environment("ZEM_RETRY")) {
+            auto n = parseRetries(*text);
+            if (!n) fatal("invalid ZEM_RETRY " + quote(*text) + ": " + n.error().message);
+            options.retry.retries = *n;
+        }
+        // Every request of the command passes through the retries until the process ends.
+        if (options.retry.retries > 0) {
+            static std::optional<api::TransportScope> retries;
+            retries.emplace(std::make_unique<api::RetryTransport>(api::transport(), options.retry));
+        }
         return false;
     });
 }

@@ -70,6 +70,7 @@ struct Hop {
     Clock::time_point deadline;  // of the whole exchange
     long headerStatus = 0;
     std::string location;
+    std::string retryAfter;
     std::string body;
     bool headersComplete = false;  // the blank line that ends a final response's headers arrived
     bool encoded = false;          // the response names a Content-Encoding: libcurl inflates it
@@ -84,6 +85,41 @@ struct Hop {
     std::optional<Error> stopped;  // the source's or sink's own error
     std::exception_ptr failure;
 };
+
+// Returns how a transfer that libcurl ended with `code` failed, as a retry judges it.
+TransportFailure failureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT: return TransportFailure::refused;
+        case CURLE_OPERATION_TIMEDOUT: return TransportFailure::timedOut;
+        case CURLE_SSL_CONNECT_ERROR: return TransportFailure::tlsHandshake;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE: return TransportFailure::reset;
+        default: return TransportFailure::other;
+    }
+}
+
+// Tells whether any byte of the request (its head or its body) left on the last transfer.
+bool requestStarted(CURL* curl) {
+    long head = 0;
+    curl_off_t body = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &head);
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &body);
+    return head > 0 || body > 0;
+}
+
+// Returns a failed exchange's error: `message` as the user sees it, and what a retry needs.
+std::unexpected<Error> exchangeError(std::string message, TransportFailure cause, bool sent) {
+    Error error;
+    error.message = std::move(message);
+    auto failure = std::make_shared<RequestFailure>();
+    failure->transport = true;
+    failure->cause = cause;
+    failure->requestSent = sent;
+    error.request = std::move(failure);
+    return std::unexpected(std::move(error));
+}
 
 std::string timedOutText(const Hop& hop) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - hop.start);
@@ -151,6 +187,7 @@ void readHeaderLine(Hop& hop, std::string_view line) {
     }
     if (line.starts_with("HTTP/")) {
         hop.location.clear();
+        hop.retryAfter.clear();
         hop.headersComplete = false;
         hop.encoded = false;
         auto space = line.find(' ');
@@ -165,6 +202,7 @@ void readHeaderLine(Hop& hop, std::string_view line) {
         const auto name = trim(line.substr(0, colon));
         const auto value = trim(line.substr(colon + 1));
         if (equalsIgnoreCase(name, "location")) hop.location = std::string(value);
+        if (equalsIgnoreCase(name, "retry-after")) hop.retryAfter = std::string(value);
         if (equalsIgnoreCase(name, "content-encoding") && !value.empty() && !equalsIgnoreCase(value, "identity"))
             hop.encoded = true;
     }
@@ -437,8 +475,10 @@ Client& Client::operator=(Client&& other) noexcept = default;
 
 Result<Response> Client::transfer(const Request& request, Clock::time_point deadline, std::string& location) {
     const std::string operation = methodOperation(request.method);
-    auto transportError = [&](const std::string& reason) {
-        return fail(operation + " " + quote(request.url) + ": " + reason);
+    // The message names the request; the failure tells a retry how it failed and whether any
+    // byte of the request had left.
+    auto transportError = [&](const std::string& reason, TransportFailure cause = TransportFailure::other) {
+        return exchangeError(operation + " " + quote(request.url) + ": " + reason, cause, requestStarted(m_handle->curl));
     };
     CURL* curl = m_handle->curl;
     curl_easy_reset(curl);  // keeps the connection cache: the next hop or request reuses it
@@ -470,7 +510,9 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
         options.set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
         options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&hop));
     }
-    if (options.result() != CURLE_OK) return transportError(curl_easy_strerror(options.result()));
+    if (options.result() != CURLE_OK)
+        return exchangeError(operation + " " + quote(request.url) + ": " + curl_easy_strerror(options.result()),
+                             TransportFailure::other, false);
 
     if (m_settings.log == RequestLog::on) logRequest(request.method, request.url);
     hop.start = Clock::now();
@@ -478,20 +520,24 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (hop.failure) std::rethrow_exception(hop.failure);
     if (hop.stopped) return std::unexpected(std::move(*hop.stopped));
-    if (!hop.stopReason.empty()) return transportError(hop.stopReason);
+    if (!hop.stopReason.empty())
+        return transportError(hop.stopReason, hop.stopReason.starts_with("Operation timed out") ? TransportFailure::timedOut
+                                                                                                 : TransportFailure::other);
     if (!hop.malformed.empty()) return transportError(hop.malformed);
     // libcurl takes a connection closed inside the header block for a complete response.
-    if (code == CURLE_OK && !hop.headersComplete) return transportError("unexpected EOF while reading the response headers");
+    if (code == CURLE_OK && !hop.headersComplete)
+        return transportError("unexpected EOF while reading the response headers", TransportFailure::reset);
     if (code != CURLE_OK) {
         std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : curl_easy_strerror(code);
-        return transportError(reason);
+        return transportError(reason, failureOf(code));
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const char* contentType = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     location = std::move(hop.location);
-    return Response{status, request.url, std::move(hop.body), hop.toSink, contentType ? contentType : ""};
+    return Response{status, request.url, std::move(hop.body), hop.toSink, contentType ? contentType : "",
+                    std::move(hop.retryAfter)};
 }
 
 Result<Request> Client::redirectStep(const Request& original, const Request& current, long status,
@@ -538,8 +584,9 @@ Result<Response> Client::send(const Request& request) {
             return std::unexpected(valid.error());
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
-            return fail(methodOperation(current.method) + " " + quote(current.url) + ": " +
-                        curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+            return exchangeError(methodOperation(current.method) + " " + quote(current.url) + ": " +
+                                     curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
+                                 TransportFailure::timedOut, !via.empty());
 
         std::string location;
         auto response = transfer(current, deadline, location);

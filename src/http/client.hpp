@@ -71,6 +71,7 @@ struct Response {
     std::string body;
     bool sunk = false;  // the body went to the request's sink
     std::string contentType;  // the final response's Content-Type, "" when it named none
+    std::string retryAfter;  // the Retry-After header of the final response, when given
 };
 
 enum class Insecure { no, yes };

@@ -62,6 +62,7 @@ Error statusError(const Response& resp, Error refused, std::string_view url) {
     auto failure = std::make_shared<RequestFailure>();
     failure->status = resp.status;
     failure->body = resp.body;
+    failure->retryAfter = resp.retryAfter;
     refused.request = std::move(failure);
     return refused;
 }

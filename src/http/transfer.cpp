@@ -260,7 +260,7 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     auto response = client.send(request);
     if (!response) return response;
     if (auto status = checkRespCode(*response); !status)
-        return fail(status.error().message + "\nRequest url: " + request.url);
+        return std::unexpected(statusError(*response, std::move(status.error()), request.url));
     return response;
 }
 
@@ -284,7 +284,7 @@ Result<void> downloadFile(const std::string& filepath, Client& client, const Url
     auto response = client.send(request);
     if (!response) return std::unexpected(response.error());
     if (auto status = checkRespCode(*response, options.extras.success); !status)
-        return fail(status.error().message + "\nRequest url: " + request.url);
+        return std::unexpected(statusError(*response, std::move(status.error()), request.url));
     return sink.finish();
 }
 

@@ -12,6 +12,9 @@ namespace zem {
 // Tells apart the few failures a caller reacts to differently.
 enum class ErrorKind { generic, notFound };
 
+// How an exchange failed before any answer was judged.
+enum class TransportFailure { none, refused, reset, timedOut, tlsHandshake, other };
+
 // What is known of a request that failed, for code that reacts to the failure (retries,
 // exit statuses) rather than only showing it.
 struct RequestFailure {
@@ -20,6 +23,9 @@ struct RequestFailure {
     long status = 0;         // the reply's HTTP status; 0 when no reply came
     std::string body;        // the reply's body, when one came
     bool transport = false;  // the exchange itself failed (connection, time-out, refused redirect)
+    TransportFailure cause = TransportFailure::none;  // how it failed, when `transport`
+    bool requestSent = false;  // some byte of the request had been sent when the exchange failed
+    std::string retryAfter;    // the reply's Retry-After header, when a reply came with one
 };
 
 // An error a helper returns; `message` is the exact text the user may see.

@@ -113,6 +113,7 @@ std::string faultName(Fault fault) {
         case Fault::holdMidBody: return "holdMidBody";
         case Fault::gzipBody: return "gzipBody";
         case Fault::endlessGzip: return "endlessGzip";
+        case Fault::resetAfterRequest: return "resetAfterRequest";
     }
     return "unknown";
 }
@@ -249,6 +250,7 @@ void FaultServer::answer(int fd) {
             sendAll(fd, head + length + "\r\n" + m_body.substr(0, m_body.size() / 2));
             resetClose(fd);
             return;
+        case Fault::resetAfterRequest: resetClose(fd); return;
         case Fault::holdMidBody: {
             if (!sendAll(fd, head + length + "\r\n" + m_body.substr(0, m_body.size() / 2))) break;
             std::string rest;

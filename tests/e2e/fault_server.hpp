@@ -44,6 +44,7 @@ enum class Fault {
     holdMidBody,     // the head and half the body, then nothing until the client goes away
     gzipBody,        // the body as given, sent with "Content-Encoding: gzip"
     endlessGzip,     // a gzip header, then the body (a fully flushed deflate piece) again and again
+    resetAfterRequest,  // reads the whole request, then a reset (RST) instead of an answer
 };
 
 // Returns every fault, in declaration order.

@@ -76,8 +76,15 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "page fails, the lines printed stay, the error names the page index, exit status 1\n"
               "      --raw             With --jq, print string results bare, one per line\n\n"
               "Run Flags:\n"
-              "      --timeout string   Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s for "
-              "media uploads); default from ZEM_TIMEOUT\n");
+              "      --no-input                Never wait for input on a terminal: fail at once, naming the value that "
+              "is missing\n"
+              "      --retry int               Try a request that failed for a passing cause (connection refused or "
+              "cut, time-out, 429, 502, 503, 504) up to N more times; POST and PATCH only when nothing was sent; "
+              "default from ZEM_RETRY\n"
+              "      --retry-max-time string   Stop retrying once this much time has passed since the first try "
+              "(default \"2m\")\n"
+              "      --timeout string          Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s "
+              "for media uploads); default from ZEM_TIMEOUT\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
 }
 

@@ -241,6 +241,8 @@ TEST_F(Session, AnExchangeThatFailsIsMarkedAsSuchAndAMissingConfigurationIsNoReq
     ASSERT_FALSE(refused.has_value());
     ASSERT_NE(refused.error().request, nullptr);
     EXPECT_TRUE(refused.error().request->transport);
+    EXPECT_EQ(refused.error().request->cause, TransportFailure::refused);
+    EXPECT_FALSE(refused.error().request->requestSent);
     EXPECT_EQ(refused.error().request->status, 0);
     EXPECT_EQ(refused.error().request->path, "api/unit");
 

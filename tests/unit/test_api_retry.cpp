@@ -1,4 +1,6 @@
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -177,6 +179,102 @@ TEST(Retry, RetryLineNamesAttemptWaitAndCause) {
     EXPECT_EQ(retryLine("PUT", "api/order/5", 3, 3, milliseconds(0), "Connection refused"),
               "Retrying PUT api/order/5 (attempt 3 of 3) in 0s: Connection refused");
     EXPECT_EQ(retryLine("GET", "api/unit", 2, 2, milliseconds(300), "x"), "Retrying GET api/unit (attempt 2 of 2) in 300ms: x");
+}
+
+// Fails each call as scripted, then answers 200; counts the calls.
+class Failing final : public Transport {
+public:
+    explicit Failing(std::deque<RequestFailure> failures) : m_failures(std::move(failures)) {}
+    Result<http::Response> send(const Call&) override {
+        ++calls;
+        if (m_failures.empty()) return http::Response{200, "", "{}"};
+        Error error;
+        error.message = "failed";
+        error.request = std::make_shared<RequestFailure>(m_failures.front());
+        m_failures.pop_front();
+        return std::unexpected(std::move(error));
+    }
+    int calls = 0;
+
+private:
+    std::deque<RequestFailure> m_failures;
+};
+
+RequestFailure answered(long status, std::string retryAfter = "") {
+    RequestFailure failure;
+    failure.status = status;
+    failure.retryAfter = std::move(retryAfter);
+    return failure;
+}
+
+RequestFailure cut(TransportFailure cause, bool sent) {
+    RequestFailure failure;
+    failure.transport = true;
+    failure.cause = cause;
+    failure.requestSent = sent;
+    return failure;
+}
+
+TEST(Retry, CauseNamesTheStatusOrHowTheExchangeFailed) {
+    struct Case {
+        RequestFailure failure;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {answered(503), "the server answered 503"},
+        {cut(TransportFailure::refused, false), "the connection was refused"},
+        {cut(TransportFailure::reset, true), "the connection was cut"},
+        {cut(TransportFailure::timedOut, true), "the request timed out"},
+        {cut(TransportFailure::tlsHandshake, true), "the TLS handshake failed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(retryCause(c.failure), c.cause);
+}
+
+TEST(RetryTransport, RepeatsOnlyWhatIsSafeWithinTheRetriesAndTheTime) {
+    struct Case {
+        const char* name;
+        const char* method;
+        std::deque<RequestFailure> failures;
+        RetryPolicy policy;
+        int calls;
+        bool succeeds;
+        std::vector<std::int64_t> waitsMs;  // -1: any back-off within its ceiling
+    };
+    const Case cases[] = {
+        {"503 twice, then 200", "GET", {answered(503), answered(503)}, {3, seconds(120)}, 3, true, {-1, -1}},
+        {"more failures than retries", "PUT", {answered(502), answered(502), answered(502)}, {2, seconds(120)}, 3, false, {-1, -1}},
+        {"404 is final", "GET", {answered(404)}, {3, seconds(120)}, 1, false, {}},
+        {"Retry-After is waited for", "DELETE", {answered(429, "1")}, {1, seconds(120)}, 2, true, {1'000}},
+        {"Retry-After past the maximum time", "GET", {answered(503, "5")}, {3, seconds(2)}, 1, false, {}},
+        {"POST cut after sending", "POST", {cut(TransportFailure::reset, true)}, {3, seconds(120)}, 1, false, {}},
+        {"POST refused before sending", "POST", {cut(TransportFailure::refused, false)}, {3, seconds(120)}, 2, true, {-1}},
+        {"PATCH timed out before sending", "PATCH", {cut(TransportFailure::timedOut, false)}, {1, seconds(120)}, 2, true, {-1}},
+        {"an exchange failed otherwise", "GET", {cut(TransportFailure::other, false)}, {3, seconds(120)}, 1, false, {}},
+        {"no retries asked", "GET", {answered(503)}, {0, seconds(120)}, 1, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Failing inner(c.failures);
+        std::vector<milliseconds> waits;
+        RetryTransport retries(inner, c.policy, [&](milliseconds wait) { waits.push_back(wait); });
+        Call call;
+        call.method = c.method;
+        call.path = "api/unit/7";
+        const auto reply = retries.send(call);
+        EXPECT_EQ(inner.calls, c.calls);
+        EXPECT_EQ(reply.has_value(), c.succeeds);
+        if (!reply) {
+            EXPECT_EQ(reply.error().message, "failed");
+        }
+        ASSERT_EQ(waits.size(), c.waitsMs.size());
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            if (c.waitsMs[i] >= 0) {
+                EXPECT_EQ(waits[i].count(), c.waitsMs[i]);
+            } else {
+                EXPECT_LE(waits[i], backoffCeiling(static_cast<int>(i) + 1));
+            }
+        }
+    }
 }
 
 }  // namespace
