@@ -5,6 +5,7 @@
 #include "api/input.hpp"
 #include "api/pagination.hpp"
 #include "api/request.hpp"
+#include "json/describe.hpp"
 #include "records/paging.hpp"
 
 namespace zem::api {
@@ -26,16 +27,16 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
     logLine("Successfully update external classifier entries of " + std::string(typeName));
 }
 
-json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Command& cmd, http::Values values,
+json::List<records::classifierEntry> paginationOnClassifierEntries(const PagingOptions& paging, http::Values values,
                                                                    json::List<records::classifierEntry> classifierEntries) {
     constexpr std::string_view kPath = "api/external-classifier-entry";
-    if (shouldFetchAll(cmd)) {
+    if (shouldFetchAll(paging)) {
         auto all = fetchAllPages<records::paginatedClassifierEntry>(kPath, std::move(values));
         if (!classifierEntries) classifierEntries.emplace();
         classifierEntries->insert(classifierEntries->end(), all.begin(), all.end());
         return classifierEntries;
     }
-    applyPaginationParameters(values, cmd);
+    applyPaginationParameters(values, paging);
     records::paginatedClassifierEntry page;
     getInto(kPath, values, page);
     return page.Items;
@@ -49,23 +50,42 @@ void addClassifierEntryAssignFlags(cli::Command& leaf, std::string idsUsage, Sin
     }
 }
 
-void runClassifierEntryAssignment(const cli::Command& cmd, std::string_view assetType, std::string_view idFlag,
+void runClassifierEntryAssignment(const ClassifierEntryAssignOptions& options, std::string_view assetType,
                                   Assign assign, SingleEntryFlag single) {
-    std::vector<std::int64_t> entries = cmd.getIntList("classifier-entry-ids");
+    std::vector<std::int64_t> entries = options.entryIDs;
     if (single == SingleEntryFlag::yes) {
-        if (auto one = cmd.getInt("classifier-entry-id"); one > 0) entries = {one};
+        if (options.entryID > 0) entries = {options.entryID};
         else if (entries.empty()) fatal("Either select classifier-entry-id or classifier-entry-ids flag ");
     }
-    std::vector<std::int64_t> assets = {cmd.getInt(std::string(idFlag))};
+    std::vector<std::int64_t> assets = {options.assetID};
     if (assign == Assign::attach) updateClassifierEntries(assetType, assets, entries, {});
     else updateClassifierEntries(assetType, assets, {}, entries);
 }
 
-void runGetClassifierEntries(const cli::Command& cmd, const cli::Args& args, std::string_view collectionPath,
-                             std::string_view idFlag) {
-    auto id = getID(cmd, args, idFlag);
-    json::List<records::classifierEntry> entries;
-    getAndPrint(std::string(collectionPath) + "/" + std::to_string(id) + "/external-classifier-entry", {}, entries);
+void handleClassifierEntryAssignment(cli::Command& leaf, std::string assetType, std::string_view idFlag, Assign assign,
+                                     SingleEntryFlag single) {
+    auto& options = leaf.handleWith<ClassifierEntryAssignOptions>(
+        [assetType = std::move(assetType), assign, single](const ClassifierEntryAssignOptions& o, const cli::Args&) {
+            runClassifierEntryAssignment(o, assetType, assign, single);
+        });
+    leaf.bind("classifier-entry-ids", options.entryIDs);
+    if (single == SingleEntryFlag::yes) leaf.bind("classifier-entry-id", options.entryID);
+    leaf.bind(idFlag, options.assetID);
+    leaf.prints = json::printsNothing();
+}
+
+void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag) {
+    struct Options {
+        std::int64_t id = 0;
+    };
+    auto& options = leaf.handleWith<Options>(
+        [collectionPath = std::move(collectionPath), idFlag](const Options& o, const cli::Args& args) {
+            auto id = getID(o.id, args, idFlag);
+            json::List<records::classifierEntry> entries;
+            getAndPrint(collectionPath + "/" + std::to_string(id) + "/external-classifier-entry", {}, entries);
+        });
+    leaf.bind(idFlag, options.id);
+    leaf.prints = json::prints<json::List<records::classifierEntry>>();
 }
 
 }  // namespace zem::api

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/pagination.hpp"
 #include "cli/command.hpp"
 #include "http/url.hpp"
 #include "records/classifier.hpp"
@@ -19,7 +20,7 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
 
 // Lists classifier entries matching `values` with the command's paging flags: every page
 // appended to `classifierEntries` (which is returned), or just the items of the one page asked for.
-json::List<records::classifierEntry> paginationOnClassifierEntries(const cli::Command& cmd, http::Values values,
+json::List<records::classifierEntry> paginationOnClassifierEntries(const PagingOptions& paging, http::Values values,
                                                                    json::List<records::classifierEntry> classifierEntries);
 
 enum class Assign { attach, detach };
@@ -30,13 +31,26 @@ enum class SingleEntryFlag { no, yes };
 // --classifier-entry-id) to an attach or detach leaf.
 void addClassifierEntryAssignFlags(cli::Command& leaf, std::string idsUsage, SingleEntryFlag single);
 
-// Handler body of an attach or detach leaf: the object from `idFlag`, the entries from the
-// entry flags, then `updateClassifierEntries`.
-void runClassifierEntryAssignment(const cli::Command& cmd, std::string_view assetType, std::string_view idFlag,
+// The values of an attach or detach leaf's flags.
+struct ClassifierEntryAssignOptions {
+    std::vector<std::int64_t> entryIDs;  // --classifier-entry-ids
+    std::int64_t entryID = 0;            // --classifier-entry-id, where the family has it
+    std::int64_t assetID = 0;            // the object's identifier flag
+};
+
+// Handler body of an attach or detach leaf: the object, the entries (the single entry wins
+// when given), then `updateClassifierEntries`.
+void runClassifierEntryAssignment(const ClassifierEntryAssignOptions& options, std::string_view assetType,
                                   Assign assign, SingleEntryFlag single);
 
-// Handler body of a read leaf: GET <collectionPath>/<id>/external-classifier-entry, printed.
-void runGetClassifierEntries(const cli::Command& cmd, const cli::Args& args, std::string_view collectionPath,
-                             std::string_view idFlag);
+// Makes `leaf`, whose flags are declared (the object's identifier in the integer flag
+// `idFlag`), an attach or detach leaf for objects of kind `assetType`.
+void handleClassifierEntryAssignment(cli::Command& leaf, std::string assetType, std::string_view idFlag, Assign assign,
+                                     SingleEntryFlag single);
+
+// Makes `leaf`, whose integer flag `idFlag` is declared, a read leaf:
+// GET <collectionPath>/<id>/external-classifier-entry, printed; the identifier comes from the
+// flag or else the first argument.
+void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag);
 
 }  // namespace zem::api

@@ -13,12 +13,8 @@
 
 namespace zem::api {
 
-std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
+std::int32_t getID(std::int64_t value, const cli::Args& args, std::string_view flagname) {
     const std::string name(flagname);
-    // Commands without the flag take the identifier from the argument alone; a misspelt
-    // name still shows, in every message below.
-    const cli::Flag* flag = cmd.lookupFlag(name);
-    std::int64_t value = flag != nullptr && flag->type == cli::FlagType::integer ? flag->intValue : 0;
     if (value != 0) {
         // A flag value beyond 32 bits names no object; refuse it rather than wrap it around.
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
@@ -32,12 +28,9 @@ std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_v
     return static_cast<std::int32_t>(*parsed);
 }
 
-std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname) {
-    const std::string name(flagname);
-    const cli::Flag* flag = cmd.lookupFlag(name);
-    std::string value = flag != nullptr && flag->type == cli::FlagType::text ? flag->textValue : std::string();
+std::string getName(const std::string& value, const cli::Args& args, std::string_view flagname) {
     if (!value.empty()) return value;
-    if (args.empty()) fatal("No " + name + " specified");
+    if (args.empty()) fatal("No " + std::string(flagname) + " specified");
     return args[0];
 }
 
@@ -67,14 +60,6 @@ std::string getDataFromStdin() {
         data.append(buf, static_cast<std::size_t>(n));
     }
     return data;
-}
-
-std::vector<std::string> mapStringSlice(const std::vector<std::string>& input,
-                                        const std::function<std::string(const std::string&)>& f) {
-    std::vector<std::string> out;
-    out.reserve(input.size());
-    for (const auto& s : input) out.push_back(f(s));
-    return out;
 }
 
 }  // namespace zem::api

@@ -2,7 +2,6 @@
 // Identifiers from a flag or the first argument, and request bodies from standard input.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,14 +10,14 @@
 
 namespace zem::api {
 
-// Returns the object identifier from the integer flag `flagname` (read as 0 when the command
-// has no such flag), or else from the first argument; ends the command with
-// "No <flag> specified" / "Cannot parse <flag>".
-std::int32_t getID(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
+// Returns the object identifier `flagValue` (the value of the flag `flagname`, 0 when not
+// given), or else the first argument; ends the command with "No <flagname> specified" /
+// "Cannot parse <flagname>".
+std::int32_t getID(std::int64_t flagValue, const cli::Args& args, std::string_view flagname);
 
-// Returns the text flag `flagname` (read as empty when the command has no such flag), or
-// else the first argument unchanged.
-std::string getName(const cli::Command& cmd, const cli::Args& args, std::string_view flagname);
+// Returns `flagValue` (the value of the text flag `flagname`) unless it is empty, or else the
+// first argument unchanged; ends the command with "No <flagname> specified" without either.
+std::string getName(const std::string& flagValue, const cli::Args& args, std::string_view flagname);
 
 // Tells whether standard input has bytes waiting in it (a non-empty file, for example).
 bool isDataPipedIn();
@@ -36,9 +35,5 @@ void describeStdinBody(cli::Command& leaf);
 
 // Reads standard input to its end.
 std::string getDataFromStdin();
-
-// Returns a list with `f` applied to every element of `input`.
-std::vector<std::string> mapStringSlice(const std::vector<std::string>& input,
-                                        const std::function<std::string(const std::string&)>& f);
 
 }  // namespace zem::api

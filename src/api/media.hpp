@@ -10,25 +10,24 @@
 
 namespace zem::api {
 
-// Adds --file/-f; required unless `isRequired` is no.
+// Adds --file/-f, bound to `file`; required unless `isRequired` is no.
 enum class Required { no, yes };
-void addDefaultMediaCreateFlags(cli::Command& cmd, Required isRequired = Required::yes);
-// Adds the required --file/-f of the replace commands.
-void addDefaultMediaReplaceFlags(cli::Command& cmd);
+void addDefaultMediaCreateFlags(cli::Command& cmd, std::string& file, Required isRequired = Required::yes);
+// Adds the required --file/-f of the replace commands, bound to `file`.
+void addDefaultMediaReplaceFlags(cli::Command& cmd, std::string& file);
 
-// Uploads the --file with POST (600-second client, `lang` query from --lang when given),
-// then decodes and prints the reply into `model`.
+// Uploads `file` with POST (600-second client, `lang` query when not empty), then decodes and
+// prints the reply into `model`.
 template <class T>
-void runDefaultMediaCreate(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    auto resp = sendOrFail(upload("POST", urlPath, cmd.getString("file"), langQuery(cmd), Timeout::mediaUpload),
-                           "Error creating media: ");
+void runDefaultMediaCreate(const std::string& file, const std::string& lang, std::string_view urlPath, T& model) {
+    auto resp = sendOrFail(upload("POST", urlPath, file, langQuery(lang), Timeout::mediaUpload), "Error creating media: ");
     printReply(resp, model);
 }
 
-// Uploads the --file with PUT (60-second client), then decodes and prints the reply.
+// Uploads `file` with PUT (60-second client), then decodes and prints the reply.
 template <class T>
-void runDefaultMediaReplace(const cli::Command& cmd, std::string_view urlPath, T& model) {
-    auto resp = sendOrFail(upload("PUT", urlPath, cmd.getString("file")), "Error replacing media: ");
+void runDefaultMediaReplace(const std::string& file, std::string_view urlPath, T& model) {
+    auto resp = sendOrFail(upload("PUT", urlPath, file), "Error replacing media: ");
     printReply(resp, model);
 }
 

@@ -6,8 +6,8 @@ namespace zem::api {
 namespace {
 
 // Ends the command unless --page-index is 0 or more; returns it in decimal.
-std::string pageIndexText(const cli::Command& cmd) {
-    auto index = cmd.getInt("page-index");
+std::string pageIndexText(const PagingOptions& paging) {
+    auto index = paging.pageIndex;
     if (index < 0) fatal("pageIndex needs to be a positive integer");
     return std::to_string(index);
 }
@@ -20,34 +20,38 @@ std::int64_t pageSizeNumber(const std::string& text) {
 
 }  // namespace
 
-void addPaginationFlags(cli::Command& cmd) {
+void addPaginationFlags(cli::Command& cmd, PagingOptions& options) {
     cmd.flags().addText("page-size", "", "", "Limit the maximum of returned entities. Can be between 20 and 200.");
     cmd.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0.");
+    cmd.bind("page-size", options.pageSize);
+    cmd.bind("page-index", options.pageIndex);
 }
 
-void addForcePaginationFlags(cli::Command& cmd) {
+void addForcePaginationFlags(cli::Command& cmd, PagingOptions& options) {
     cmd.flags().addText("page-size", "", "100",
                         "Limit the maximum of returned entities. Can be between 20 and 200. If you want to fetch all "
                         "entries you can use \"all\".");
     cmd.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0. (default: \"0\")");
+    cmd.bind("page-size", options.pageSize);
+    cmd.bind("page-index", options.pageIndex);
 }
 
-void applyPaginationParameters(http::Values& values, const cli::Command& cmd) {
-    std::string size = cmd.getString("page-size");
+void applyPaginationParameters(http::Values& values, const PagingOptions& paging) {
+    const std::string& size = paging.pageSize;
     if (size.empty()) return;
     values["pageSize"] = {size};
-    values["pageIndex"] = {pageIndexText(cmd)};
+    values["pageIndex"] = {pageIndexText(paging)};
 }
 
-void applyForcePaginationParameters(http::Values& values, const cli::Command& cmd) {
-    std::string size = cmd.getString("page-size");
+void applyForcePaginationParameters(http::Values& values, const PagingOptions& paging) {
+    const std::string& size = paging.pageSize;
     pageSizeNumber(size);
     values["pageSize"] = {size};
-    values["pageIndex"] = {pageIndexText(cmd)};
+    values["pageIndex"] = {pageIndexText(paging)};
 }
 
-bool shouldFetchAll(const cli::Command& cmd) {
-    std::string size = cmd.getString("page-size");
+bool shouldFetchAll(const PagingOptions& paging) {
+    const std::string& size = paging.pageSize;
     if (size.empty() || size == "all") return true;
     return pageSizeNumber(size) < 1;
 }

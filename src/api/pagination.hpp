@@ -20,17 +20,23 @@ namespace zem::api {
 inline constexpr int kFetchAllPageSize = 200;
 inline constexpr std::chrono::milliseconds kPagePause{500};
 
-// Adds --page-size (empty: fetch everything) and --page-index.
-void addPaginationFlags(cli::Command& cmd);
-// Adds --page-size (default "100", "all" fetches everything) and --page-index.
-void addForcePaginationFlags(cli::Command& cmd);
+// The values of the paging flags.
+struct PagingOptions {
+    std::string pageSize;
+    std::int64_t pageIndex = 0;
+};
+
+// Adds --page-size (empty: fetch everything) and --page-index, bound to `options`.
+void addPaginationFlags(cli::Command& cmd, PagingOptions& options);
+// Adds --page-size (default "100", "all" fetches everything) and --page-index, bound to `options`.
+void addForcePaginationFlags(cli::Command& cmd, PagingOptions& options);
 
 // Sets pageSize and pageIndex when a page size is given.
-void applyPaginationParameters(http::Values& values, const cli::Command& cmd);
+void applyPaginationParameters(http::Values& values, const PagingOptions& paging);
 // Sets pageSize and pageIndex from the forced paging flags.
-void applyForcePaginationParameters(http::Values& values, const cli::Command& cmd);
+void applyForcePaginationParameters(http::Values& values, const PagingOptions& paging);
 // Tells whether every page is to be fetched: page size empty, "all", or below 1.
-bool shouldFetchAll(const cli::Command& cmd);
+bool shouldFetchAll(const PagingOptions& paging);
 
 // Fetches pages of `pageSize` from index 0 until a page does not hold exactly `pageSize`
 // items, pausing after every page, and hands each page's items to `onPage` in the order received.
@@ -98,14 +104,14 @@ enum class Paging { optional, forced };
 // items, never the envelope (a print failure is "Error parsing model: %s"): every page,
 // collected, or the one page asked for.
 template <class Envelope>
-void runPaginatedList(const cli::Command& cmd, std::string_view path, http::Values values, Paging paging) {
+void runPaginatedList(const PagingOptions& options, std::string_view path, http::Values values, Paging paging) {
     constexpr std::string_view kPrintFailure = "Error parsing model: ";
-    if (paging == Paging::optional) applyPaginationParameters(values, cmd);
-    if (shouldFetchAll(cmd)) {
+    if (paging == Paging::optional) applyPaginationParameters(values, options);
+    if (shouldFetchAll(options)) {
         printAllPages<Envelope>(path, std::move(values), kPrintFailure);
         return;
     }
-    if (paging == Paging::forced) applyForcePaginationParameters(values, cmd);
+    if (paging == Paging::forced) applyForcePaginationParameters(values, options);
     Envelope page;
     getInto(path, std::move(values), page);
     printModel(page.Items, kPrintFailure);

@@ -4,9 +4,9 @@
 
 namespace zem::api {
 
-http::Values langQuery(const cli::Command& cmd) {
+http::Values langQuery(const std::string& lang) {
     http::Values query;
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
+    if (!lang.empty()) query["lang"] = {lang};
     return query;
 }
 

@@ -10,8 +10,8 @@
 
 namespace zem::api {
 
-// Returns the query `lang` from the command's --lang when it is set; empty otherwise.
-http::Values langQuery(const cli::Command& cmd);
+// Returns the query `lang` from `lang` (the --lang flag) when it is not empty; empty otherwise.
+http::Values langQuery(const std::string& lang);
 
 // Writes integers as one query value in the bracket form Tarvello's list filters take: "[4,17]".
 std::string bracketedList(const std::vector<std::int64_t>& ids);

@@ -10,6 +10,7 @@
 #include "http/url.hpp"
 #include "json/output.hpp"
 #include "util/error.hpp"
+#include "util/try.hpp"
 
 namespace zem::api {
 
@@ -50,6 +51,17 @@ void getAndPrint(std::string_view path, http::Values query, T& model) {
 template <class T>
 void getInto(std::string_view path, http::Values query, T& model, std::string_view before = {}) {
     readReply(sendOrFailRunning(get(path, std::move(query)), before), model, before);
+}
+
+// Reads `path` into `model` for a caller that decides itself what a failure means: a missing
+// configuration comes back as it is, a refused request as `failPrefix` and the reason, a reply
+// that does not decode as the decoder's message.
+template <class T>
+Result<void> fetchInto(std::string_view path, std::string_view failPrefix, T& model) {
+    ZEM_TRY(loadConfig());
+    auto resp = send(get(path));
+    if (!resp) return fail(std::string(failPrefix) + resp.error().message);
+    return json::parseJSONResponse(resp->body, model);
 }
 
 // Encodes a body the handler built, with the standard (HTML-escaping) encoder.

@@ -124,8 +124,6 @@ void Command::markDeprecated(std::string_view name, std::string note) {
     f.hidden = true;
 }
 
-void Command::markHidden(std::string_view name) { const_cast<Flag&>(flagOf(name, std::nullopt)).hidden = true; }
-
 std::string Command::name() const {
     auto pos = use.find(' ');
     return pos == std::string::npos ? use : use.substr(0, pos);
@@ -262,6 +260,48 @@ std::string Command::helpText() {
     std::string out;
     if (!text.empty()) out = text + "\n\n";
     return out + usageText();
+}
+
+void Command::addBinding(std::string_view name, FlagType type, std::function<void(const Flag&)> apply) {
+    m_bindings.push_back(Binding{&flagOf(name, type), std::move(apply)});
+}
+
+void Command::bind(std::string_view name, bool& target) {
+    addBinding(name, FlagType::boolean, [&target](const Flag& f) { target = f.boolValue; });
+}
+void Command::bind(std::string_view name, std::int64_t& target) {
+    addBinding(name, FlagType::integer, [&target](const Flag& f) { target = f.intValue; });
+}
+void Command::bind(std::string_view name, std::string& target) {
+    addBinding(name, FlagType::text, [&target](const Flag& f) { target = f.textValue; });
+}
+void Command::bind(std::string_view name, std::vector<std::int64_t>& target) {
+    addBinding(name, FlagType::intList, [&target](const Flag& f) { target = f.intList; });
+}
+void Command::bind(std::string_view name, std::vector<std::string>& target) {
+    addBinding(name, FlagType::textList, [&target](const Flag& f) { target = f.textList; });
+}
+void Command::bind(std::string_view name, std::optional<bool>& target) {
+    addBinding(name, FlagType::boolean, [&target](const Flag& f) {
+        if (f.changed) target = f.boolValue;
+        else target.reset();
+    });
+}
+void Command::bind(std::string_view name, std::optional<std::int64_t>& target) {
+    addBinding(name, FlagType::integer, [&target](const Flag& f) {
+        if (f.changed) target = f.intValue;
+        else target.reset();
+    });
+}
+void Command::bind(std::string_view name, std::optional<std::string>& target) {
+    addBinding(name, FlagType::text, [&target](const Flag& f) {
+        if (f.changed) target = f.textValue;
+        else target.reset();
+    });
+}
+
+void Command::applyBindings() const {
+    for (const auto& binding : m_bindings) binding.apply(*binding.flag);
 }
 
 }  // namespace zem::cli

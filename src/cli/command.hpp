@@ -72,8 +72,6 @@ public:
     void markRequired(std::string_view name);
     // Marks a flag deprecated: hidden from help, a notice on stderr when used.
     void markDeprecated(std::string_view name, std::string note);
-    // Marks a flag hidden from help and completion.
-    void markHidden(std::string_view name);
 
     std::string name() const;
     std::string commandPath() const;
@@ -83,6 +81,37 @@ public:
     const std::vector<std::unique_ptr<Command>>& children() const { return m_children; }
     bool isGroup() const { return !run; }
     bool isAvailable() const { return !hidden; }
+
+    // Binds the flag `name` (the command's own or inherited) to `target`: before the handler
+    // runs, the flag's value (its default when not given) is copied there; an optional target
+    // is set only when the flag was given. A name the command does not have, or a target of
+    // the wrong type, is a programming error that aborts while the tree is built.
+    void bind(std::string_view name, bool& target);
+    void bind(std::string_view name, std::int64_t& target);
+    void bind(std::string_view name, std::string& target);
+    void bind(std::string_view name, std::vector<std::int64_t>& target);
+    void bind(std::string_view name, std::vector<std::string>& target);
+    void bind(std::string_view name, std::optional<bool>& target);
+    void bind(std::string_view name, std::optional<std::int64_t>& target);
+    void bind(std::string_view name, std::optional<std::string>& target);
+    // Copies the bound flags' values into their targets; `execute` calls it before the handler.
+    void applyBindings() const;
+
+    // Makes `run(options, args)` the handler, with an `Options` value that lives as long as the
+    // command; returns it, for the flags to be bound to its fields.
+    template <class Options>
+    Options& handle(void (*run)(const Options&, const Args&)) {
+        return handleWith<Options>(run);
+    }
+    // The same for any callable `run(const Options&, const Args&)`.
+    template <class Options, class Run>
+    Options& handleWith(Run run) {
+        auto options = std::make_shared<Options>();
+        Options& bound = *options;
+        m_options.push_back(std::move(options));
+        this->run = [&bound, run = std::move(run)](Command&, const Args& args) { run(bound, args); };
+        return bound;
+    }
 
     // Marks a flag whose value names a local file, so shell completion offers file names.
     void markFilename(std::string_view name) {
@@ -140,6 +169,14 @@ private:
     std::vector<std::function<void(Command&)>> m_initializers;
     std::vector<std::function<bool(Command&)>> m_preflights;
     std::vector<HelpTopic> m_topics;
+    // Where the bound flags' values go before the handler runs.
+    struct Binding {
+        const Flag* flag;
+        std::function<void(const Flag&)> apply;
+    };
+    void addBinding(std::string_view name, FlagType type, std::function<void(const Flag&)> apply);
+    std::vector<Binding> m_bindings;
+    std::vector<std::shared_ptr<void>> m_options;
 };
 
 // Runs `root` on `args` (without the program name). Help and version go to stdout; framework

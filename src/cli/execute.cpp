@@ -236,6 +236,7 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
     if (!missing.empty())
         return failWithUsage(*cmd, fmt::format("required flag(s) \"{}\" not set", join(missing, "\", \"")));
 
+    cmd->applyBindings();
     cmd->run(*cmd, parsed->positional);
     return std::nullopt;
 }

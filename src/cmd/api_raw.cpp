@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,26 +163,34 @@ bool isJSONReply(const http::Response& reply) {
     return type == "application/json" || type.ends_with("+json");
 }
 
-void runApi(cli::Command& cmd, const cli::Args& args) {
+struct ApiOptions {
+    std::vector<std::string> query;
+    std::vector<std::string> headers;
+    std::optional<std::string> output;  // set when --output was given, even empty
+    std::optional<std::string> input;   // set when --input was given
+    bool paginate = false;
+};
+
+void runApi(const ApiOptions& options, const cli::Args& args) {
     const std::string method = upperMethod(args[0]);
     api::Call call;
     call.method = method;
     call.path = instancePath(args[1]);
-    const bool paginate = cmd.getBool("paginate");
-    call.query = queryOf(cmd.getStringList("query"), paginate);
-    call.extras.headers = headersOf(cmd.getStringList("header"));
+    const bool paginate = options.paginate;
+    call.query = queryOf(options.query, paginate);
+    call.extras.headers = headersOf(options.headers);
     call.extras.success = http::Success::any2xx;
-    const std::string output = cmd.getString("output");
-    const bool toFile = cmd.changed("output");
+    const std::string output = options.output.value_or("");
+    const bool toFile = options.output.has_value();
     if (toFile && output.empty()) fatal("Flag --output needs a file name");
     if (paginate && method != "GET")
         fatal(fmt::format("Flag --paginate follows the pages of a GET list; it does not apply to {}", method));
     if (paginate && toFile) fatal("Flag --paginate prints the merged list; it does not combine with --output");
     if (toFile && json::output().shaper() != nullptr)
         fatal("Flag --output writes the reply as received; the output options do not apply to it");
-    if (cmd.changed("input")) {
+    if (options.input) {
         if (method == "HEAD") fatal("A HEAD request sends no body: leave out --input");
-        call.body = readInput(cmd.getString("input"));
+        call.body = readInput(*options.input);
     }
     api::requireConfig();
 
@@ -209,7 +218,7 @@ void runApi(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerApiCommand(cli::Command& root) {
-    auto& leaf = root.add("api METHOD PATH", "Send a request to an endpoint of the configured instance", runApi,
+    auto& leaf = root.add("api METHOD PATH", "Send a request to an endpoint of the configured instance", {},
                           cli::exactArgs(2));
     leaf.longHelp = kLongHelp;
     leaf.example = kExample;
@@ -226,6 +235,12 @@ void registerApiCommand(cli::Command& root) {
     for (const char* name : {"query", "header"}) flags.find(name)->wholeValues = true;
     leaf.markFilename("input");
     leaf.markFilename("output");
+    auto& options = leaf.handle(runApi);
+    leaf.bind("query", options.query);
+    leaf.bind("header", options.headers);
+    leaf.bind("output", options.output);
+    leaf.bind("input", options.input);
+    leaf.bind("paginate", options.paginate);
 }
 
 }  // namespace zem::cmd

@@ -11,18 +11,32 @@ namespace {
 
 std::string classifierPath(std::int64_t id) { return "api/external-classifier/" + std::to_string(id); }
 
-void runClassifierLs(cli::Command& cmd, const cli::Args&) {
-    const bool all = cmd.getBool("all");
-    if (all && cmd.changed("archived")) fatal("Use either --all or --archived flag");
+struct ClassifierLsOptions {
+    bool all = false;
+    bool includePivot = false;
+    std::optional<std::string> archived;  // given on the command line, or the default
+    std::string archivedValue;
+};
+
+struct ClassifierIDOptions {
+    std::int64_t classifierID = 0;
+};
+
+struct ClassifierFilterLsOptions {
+    bool all = false;
+};
+
+void runClassifierLs(const ClassifierLsOptions& options, const cli::Args&) {
+    if (options.all && options.archived) fatal("Use either --all or --archived flag");
     http::Values query;
-    query["includePivot"] = {cmd.getBool("include-pivot") ? "true" : "false"};
-    query["archived"] = {all ? std::string("include") : cmd.getString("archived")};
+    query["includePivot"] = {options.includePivot ? "true" : "false"};
+    query["archived"] = {options.all ? std::string("include") : options.archivedValue};
     json::List<records::classifier> classifiers;
     api::getAndPrint("api/external-classifier", query, classifiers);
 }
 
-void runClassifierGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "classifier-id");
+void runClassifierGet(const ClassifierIDOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.classifierID, args, "classifier-id");
     records::classifier classifier;
     api::getAndPrint(classifierPath(id), {}, classifier);
 }
@@ -31,8 +45,8 @@ std::string archivedBody(bool archived) {
     return api::encodeBody(json::Value(json::Value::Object{{"archived", archived}}));
 }
 
-void runClassifierArchive(cli::Command& cmd, const cli::Args&) {
-    const auto id = cmd.getInt("classifier-id");
+void runClassifierArchive(const ClassifierIDOptions& options, const cli::Args&) {
+    const auto id = options.classifierID;
     const std::string body = archivedBody(true);
     api::requireConfig();
     const std::string path = classifierPath(id);
@@ -40,17 +54,17 @@ void runClassifierArchive(cli::Command& cmd, const cli::Args&) {
     logLine("Successfully archive classifier with ID " + std::to_string(id) + ".");
 }
 
-void runClassifierUnarchive(cli::Command& cmd, const cli::Args&) {
-    const auto id = cmd.getInt("classifier-id");
+void runClassifierUnarchive(const ClassifierIDOptions& options, const cli::Args&) {
+    const auto id = options.classifierID;
     const std::string body = archivedBody(false);
     api::requireConfig();
     api::sendOrFail(api::call("PUT", classifierPath(id), body), "Error occur while un-archiving classifier: ");
     logLine("Successfully un-archive classifier with ID " + std::to_string(id) + ".");
 }
 
-void runClassifierFilterLs(cli::Command& cmd, const cli::Args&) {
+void runClassifierFilterLs(const ClassifierFilterLsOptions& options, const cli::Args&) {
     http::Values query;
-    if (cmd.getBool("all")) query["archived"] = {"true"};
+    if (options.all) query["archived"] = {"true"};
     json::List<records::classifierFilter> filters;
     api::getAndPrint("api/external-classifier-filter", query, filters);
 }
@@ -60,7 +74,7 @@ void runClassifierFilterLs(cli::Command& cmd, const cli::Args&) {
 void registerClassifierCommands(cli::Command& root) {
     cli::Command& classifier = root.at("classifier");
 
-    auto& ls = classifier.add("ls", "List external classifiers", runClassifierLs);
+    auto& ls = classifier.add("ls", "List external classifiers");
     ls.prints = json::prints<json::List<records::classifier>>();
     ls.aliases = {"list"};
     ls.longHelp =
@@ -74,28 +88,36 @@ void registerClassifierCommands(cli::Command& root) {
                        "Filters the external classifiers by 'archived' property. Allowed values are: (include | "
                        "exclude | only)");
     ls.markChoices("archived", {"include", "exclude", "only"});
+    auto& lsOptions = ls.handle(runClassifierLs);
+    ls.bind("all", lsOptions.all);
+    ls.bind("include-pivot", lsOptions.includePivot);
+    ls.bind("archived", lsOptions.archived);
+    ls.bind("archived", lsOptions.archivedValue);
 
-    auto& get = classifier.add("get [classifier-id]", "Get single classifier with ID", runClassifierGet,
-                               cli::maximumNArgs(1));
+    auto& get = classifier.add("get [classifier-id]", "Get single classifier with ID", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::classifier>();
     get.flags().addInt("classifier-id", "", 0, "The ID of the classifier");
+    get.bind("classifier-id", get.handle(runClassifierGet).classifierID);
 
-    auto& archive = classifier.add("archive", "Archive classifier", runClassifierArchive, cli::maximumNArgs(1));
+    auto& archive = classifier.add("archive", "Archive classifier", {}, cli::maximumNArgs(1));
     archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-id", "", 0, "Archive classifier which belong to the specified classifier ID");
     archive.markRequired("classifier-id");
+    archive.bind("classifier-id", archive.handle(runClassifierArchive).classifierID);
 
-    auto& unarchive = classifier.add("unarchive", "Unarchive classifier", runClassifierUnarchive, cli::maximumNArgs(1));
+    auto& unarchive = classifier.add("unarchive", "Unarchive classifier", {}, cli::maximumNArgs(1));
     unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-id", "", 0,
                              "Unarchive classifier which belong to the specified classifier ID");
     unarchive.markRequired("classifier-id");
+    unarchive.bind("classifier-id", unarchive.handle(runClassifierUnarchive).classifierID);
 
     cli::Command& filter = root.at("classifier-filter");
-    auto& filterLs = filter.add("ls", "List all classifier filters", runClassifierFilterLs);
+    auto& filterLs = filter.add("ls", "List all classifier filters");
     filterLs.prints = json::prints<json::List<records::classifierFilter>>();
     filterLs.aliases = {"list"};
     filterLs.flags().addBool("all", "a", false, "Include archived filters");
+    filterLs.bind("all", filterLs.handle(runClassifierFilterLs).all);
 }
 
 }  // namespace zem::cmd

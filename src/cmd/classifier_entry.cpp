@@ -118,8 +118,27 @@ std::string createClassifierEntryUpdateJSON(std::string_view data) {
     return R"({"data":)" + getDataFlagJSON(data) + "}";
 }
 
-std::int32_t getClassifierEntryID(const cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "classifier-entry-id");
+struct EntryLsOptions {
+    bool all = false;
+    std::optional<std::string> archived;  // whether --archived was given
+    std::string archivedValue;
+    std::string key, value;
+    std::int64_t classifierID = 0;
+    api::PagingOptions paging;
+};
+
+struct EntryEditOptions {
+    std::int64_t classifierID = 0;  // create
+    std::int64_t entryID = 0;       // update
+    std::string data;
+};
+
+struct EntryIDOptions {
+    std::int64_t entryID = 0;
+};
+
+std::int32_t getClassifierEntryID(std::int64_t flagValue, const cli::Args& args) {
+    auto id = api::getID(flagValue, args, "classifier-entry-id");
     if (id == 0) fatal("No classifier-entry-id for classifier entry specified");
     return id;
 }
@@ -130,61 +149,54 @@ std::string archivedBody(bool archived) {
     return api::encodeBody(json::Value(json::Value::Object{{"archived", archived}}));
 }
 
-void runClassifierEntryLs(cli::Command& cmd, const cli::Args&) {
-    const bool all = cmd.getBool("all");
-    if (all && cmd.changed("archived")) fatal("Use either --all or --archived flag");
+void runClassifierEntryLs(const EntryLsOptions& options, const cli::Args&) {
+    if (options.all && options.archived) fatal("Use either --all or --archived flag");
     http::Values query;
-    query["archived"] = {all ? std::string("include") : cmd.getString("archived")};
-    if (auto key = cmd.getString("key"); !key.empty()) query["key"] = {key};
-    if (auto value = cmd.getString("value"); !value.empty()) query["value"] = {value};
-    if (auto classifierID = cmd.getInt("classifier-id"); classifierID != 0)
-        query["externalClassifierId"] = {std::to_string(classifierID)};
-    auto entries = api::paginationOnClassifierEntries(cmd, query, {});
+    query["archived"] = {options.all ? std::string("include") : options.archivedValue};
+    if (!options.key.empty()) query["key"] = {options.key};
+    if (!options.value.empty()) query["value"] = {options.value};
+    if (options.classifierID != 0) query["externalClassifierId"] = {std::to_string(options.classifierID)};
+    auto entries = api::paginationOnClassifierEntries(options.paging, query, {});
     api::printModel(entries, "Error parsing model: ");
 }
 
-void runClassifierEntryCreate(cli::Command& cmd, const cli::Args&) {
+void runClassifierEntryCreate(const EntryEditOptions& options, const cli::Args&) {
     api::requireConfig();
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        const auto classifierID = cmd.getInt("classifier-id");
-        if (classifierID == 0) fatal("No classifier-id for classifier entry specified");
-        const auto data = cmd.getString("data");
-        if (data.empty()) fatal("No data for classifier entry specified");
-        body = createClassifierEntryCreateJSON(classifierID, data);
+        if (options.classifierID == 0) fatal("No classifier-id for classifier entry specified");
+        if (options.data.empty()) fatal("No data for classifier entry specified");
+        body = createClassifierEntryCreateJSON(options.classifierID, options.data);
     }
     auto resp = api::sendOrFail(api::call("POST", kEntryPath, body), "Error creating classifier entry: ");
     records::classifierEntry entry;
     api::printReply(resp, entry);
 }
 
-void runClassifierEntryUpdate(cli::Command& cmd, const cli::Args& args) {
+void runClassifierEntryUpdate(const EntryEditOptions& options, const cli::Args& args) {
     api::requireConfig();
-    const auto id = getClassifierEntryID(cmd, args);
+    const auto id = getClassifierEntryID(options.entryID, args);
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        const auto data = cmd.getString("data");
-        if (data.empty()) fatal("No data for classifier entry specified");
-        body = createClassifierEntryUpdateJSON(data);
+        if (options.data.empty()) fatal("No data for classifier entry specified");
+        body = createClassifierEntryUpdateJSON(options.data);
     }
     auto resp = api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error updating classifier entry: ");
     records::classifierEntry entry;
     api::printReply(resp, entry);
 }
 
-void runClassifierEntryDelete(cli::Command& cmd, const cli::Args& args) {
-    const auto id = getClassifierEntryID(cmd, args);
-    api::requireConfig();
-    const std::string path = entryPath(id);
-    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
+void runClassifierEntryDelete(const EntryIDOptions& options, const cli::Args& args) {
+    const auto id = getClassifierEntryID(options.entryID, args);
+    api::sendOrFailRunning(api::call("DELETE", entryPath(id)));
 }
 
-void runClassifierEntryArchive(cli::Command& cmd, const cli::Args&) {
-    const auto id = cmd.getInt("classifier-entry-id");
+void runClassifierEntryArchive(const EntryIDOptions& options, const cli::Args&) {
+    const auto id = options.entryID;
     const std::string body = archivedBody(true);
     api::requireConfig();
     const std::string path = entryPath(id);
@@ -192,8 +204,8 @@ void runClassifierEntryArchive(cli::Command& cmd, const cli::Args&) {
     logLine("Successfully archive classifier entry with ID " + std::to_string(id) + ".");
 }
 
-void runClassifierEntryUnarchive(cli::Command& cmd, const cli::Args&) {
-    const auto id = cmd.getInt("classifier-entry-id");
+void runClassifierEntryUnarchive(const EntryIDOptions& options, const cli::Args&) {
+    const auto id = options.entryID;
     const std::string body = archivedBody(false);
     api::requireConfig();
     api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error occur while un-archiving classifier entry: ");
@@ -203,7 +215,7 @@ void runClassifierEntryUnarchive(cli::Command& cmd, const cli::Args&) {
 void runClassifierEntryRefresh(cli::Command&, const cli::Args&) {
     api::requireConfig();
     const std::string path = std::string(kEntryPath) + "/graph/refresh";
-    api::sendOrFail(api::call("POST", path, std::nullopt), "Error running GRAPH REFRESH " + path + ": ");
+    api::sendOrFail(api::call("POST", path), "Error running GRAPH REFRESH " + path + ": ");
 }
 
 constexpr const char* kDataUsage =
@@ -219,7 +231,7 @@ constexpr const char* kQuotingNote =
 void registerClassifierEntryCommands(cli::Command& root) {
     cli::Command& entry = root.at("classifier-entry");
 
-    auto& ls = entry.add("ls", "List external classifier entries", runClassifierEntryLs);
+    auto& ls = entry.add("ls", "List external classifier entries");
     ls.prints = json::prints<json::List<records::classifierEntry>>();
     ls.aliases = {"list"};
     ls.longHelp =
@@ -240,9 +252,16 @@ void registerClassifierEntryCommands(cli::Command& root) {
     ls.flags().addText("value", "", "",
                        "Filters the external classifiers entries by value. Can only be used in combination with the "
                        "--key flag.");
-    api::addPaginationFlags(ls);
+    auto& lsOptions = ls.handle(runClassifierEntryLs);
+    api::addPaginationFlags(ls, lsOptions.paging);
+    ls.bind("all", lsOptions.all);
+    ls.bind("archived", lsOptions.archived);
+    ls.bind("archived", lsOptions.archivedValue);
+    ls.bind("key", lsOptions.key);
+    ls.bind("value", lsOptions.value);
+    ls.bind("classifier-id", lsOptions.classifierID);
 
-    auto& create = entry.add("create", "Create classifier entry", runClassifierEntryCreate, cli::maximumNArgs(2));
+    auto& create = entry.add("create", "Create classifier entry", {}, cli::maximumNArgs(2));
     create.prints = json::prints<records::classifierEntry>();
     create.aliases = {"new"};
     create.longHelp =
@@ -259,8 +278,11 @@ void registerClassifierEntryCommands(cli::Command& root) {
     create.flags().addInt("classifier-id", "", 0,
                           "Create a classifier entry which belongs to the classifier specified with this ID");
     create.flags().addText("data", "", "", kDataUsage);
+    auto& createOptions = create.handle(runClassifierEntryCreate);
+    create.bind("classifier-id", createOptions.classifierID);
+    create.bind("data", createOptions.data);
 
-    auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", runClassifierEntryUpdate,
+    auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", {},
                              cli::maximumNArgs(2));
     update.prints = json::prints<records::classifierEntry>();
     update.longHelp =
@@ -277,25 +299,31 @@ void registerClassifierEntryCommands(cli::Command& root) {
         kQuotingNote;
     update.flags().addInt("classifier-entry-id", "", 0, "ID of the classifier entry to update");
     update.flags().addText("data", "", "", kDataUsage);
+    auto& updateOptions = update.handle(runClassifierEntryUpdate);
+    update.bind("classifier-entry-id", updateOptions.entryID);
+    update.bind("data", updateOptions.data);
 
-    auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", runClassifierEntryDelete,
+    auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", {},
                           cli::maximumNArgs(1));
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.flags().addInt("classifier-entry-id", "", 0, "The ID of the classifier entry to delete");
+    del.bind("classifier-entry-id", del.handle(runClassifierEntryDelete).entryID);
 
-    auto& archive = entry.add("archive", "Archive classifier entry", runClassifierEntryArchive, cli::maximumNArgs(1));
+    auto& archive = entry.add("archive", "Archive classifier entry", {}, cli::maximumNArgs(1));
     archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-entry-id", "", 0,
                            "Archive classifier entry which belong to the specified classifier entry ID");
     archive.markRequired("classifier-entry-id");
+    archive.bind("classifier-entry-id", archive.handle(runClassifierEntryArchive).entryID);
 
     auto& unarchive =
-        entry.add("unarchive", "Unarchive classifier entry", runClassifierEntryUnarchive, cli::maximumNArgs(1));
+        entry.add("unarchive", "Unarchive classifier entry", {}, cli::maximumNArgs(1));
     unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-entry-id", "", 0,
                              "Unarchive classifier entry which belong to the specified classifier entry ID");
     unarchive.markRequired("classifier-entry-id");
+    unarchive.bind("classifier-entry-id", unarchive.handle(runClassifierEntryUnarchive).entryID);
 
     auto& refresh = entry.add("refresh", "Refresh classifier entry graph", runClassifierEntryRefresh);
     refresh.prints = json::printsNothing();

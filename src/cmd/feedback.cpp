@@ -9,30 +9,32 @@ namespace zem::cmd {
 namespace {
 
 // The identifier goes into the path as typed; the server answers for identifiers it does not know.
-void runImageFeedbackDownload(cli::Command& cmd, const cli::Args& args) {
-    runMediaDownload(cmd, "api/image-feedback/" + args[0] + "/file", "./image_" + args[0]);
+void runImageFeedbackDownload(const DownloadOptions& options, const cli::Args& args) {
+    runMediaDownload(options, "api/image-feedback/" + args[0] + "/file", "./image_" + args[0]);
 }
 
-void runPdfFeedbackDownload(cli::Command& cmd, const cli::Args& args) {
-    runMediaDownload(cmd, "api/pdf-feedback/" + args[0] + "/file", "./pdf_" + args[0]);
+void runPdfFeedbackDownload(const DownloadOptions& options, const cli::Args& args) {
+    runMediaDownload(options, "api/pdf-feedback/" + args[0] + "/file", "./pdf_" + args[0]);
 }
 
 // Videos are served in the rendition converted for playback, not as uploaded.
-void runVideoFeedbackDownload(cli::Command& cmd, const cli::Args& args) {
-    runMediaDownload(cmd, "api/video-feedback/" + args[0] + "/converted", "./video_" + args[0]);
+void runVideoFeedbackDownload(const DownloadOptions& options, const cli::Args& args) {
+    runMediaDownload(options, "api/video-feedback/" + args[0] + "/converted", "./video_" + args[0]);
 }
 
 }  // namespace
 
-void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string longHelp, cli::Handler run) {
-    auto& download = group.add("download [id]", std::move(shortHelp), std::move(run), cli::exactArgs(1));
+void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string longHelp,
+                        void (*run)(const DownloadOptions&, const cli::Args&)) {
+    auto& download = group.add("download [id]", std::move(shortHelp), {}, cli::exactArgs(1));
     download.prints = json::printsFile();
     download.longHelp = std::move(longHelp);
     download.flags().addText("filepath", "", "", "Download filepath");
+    download.bind("filepath", download.handle(run).filepath);
 }
 
-void runMediaDownload(const cli::Command& cmd, const std::string& sourcePath, const std::string& defaultTarget) {
-    std::string target = cmd.getString("filepath");
+void runMediaDownload(const DownloadOptions& options, const std::string& sourcePath, const std::string& defaultTarget) {
+    std::string target = options.filepath;
     if (target.empty()) target = defaultTarget;
     api::requireConfig();
     api::sendOrFail(api::download(sourcePath, target));

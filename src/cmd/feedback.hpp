@@ -7,11 +7,18 @@
 
 namespace zem::cmd {
 
-// Adds `download [id]` to `group`: exactly one argument, the identifier, and --filepath.
-void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string longHelp, cli::Handler run);
+// The values of a download leaf's flags.
+struct DownloadOptions {
+    std::string filepath;
+};
+
+// Adds `download [id]` to `group`: exactly one argument, the identifier, and --filepath; `run`
+// is its handler.
+void addDownloadCommand(cli::Command& group, std::string shortHelp, std::string longHelp,
+                        void (*run)(const DownloadOptions&, const cli::Args&));
 
 // Downloads `sourcePath` on the configured host into --filepath, or into `defaultTarget`
 // when none is given; the content decides the extension that is appended.
-void runMediaDownload(const cli::Command& cmd, const std::string& sourcePath, const std::string& defaultTarget);
+void runMediaDownload(const DownloadOptions& options, const std::string& sourcePath, const std::string& defaultTarget);
 
 }  // namespace zem::cmd

@@ -73,46 +73,50 @@ std::string idFlag(const GMedia& media) { return std::string(media.group) + "-id
 // The handlers below serve all three groups: runGMediaLs is runGImageLs, runGVideoLs and
 // runGPDFLs, and so on for create, replace and the classifier entries.
 
-void runGMediaLs(const GMedia& media, const cli::Command& cmd) {
+// The values of the flags of ls, create and replace (which ignores --lang).
+struct GMediaOptions {
+    std::string lang;
+    std::string file;
+};
+
+struct GPDFUpdateOptions {
+    std::string lang;
+    std::string name;
+};
+
+void runGMediaLs(const GMedia& media, const GMediaOptions& options) {
     json::List<records::globalMedia> items;
-    api::getAndPrint(media.path, api::langQuery(cmd), items);
+    api::getAndPrint(media.path, api::langQuery(options.lang), items);
 }
 
-void runGMediaCreate(const GMedia& media, const cli::Command& cmd) {
+void runGMediaCreate(const GMedia& media, const GMediaOptions& options) {
     records::globalMedia created;
-    api::runDefaultMediaCreate(cmd, media.path, created);
+    api::runDefaultMediaCreate(options.file, options.lang, media.path, created);
 }
 
-void runGMediaReplace(const GMedia& media, const cli::Command& cmd, const cli::Args& args) {
+void runGMediaReplace(const GMedia& media, const GMediaOptions& options, const cli::Args& args) {
     records::globalMedia replaced;
-    api::runDefaultMediaReplace(cmd, std::string(media.path) + "/" + args[0] + "/original", replaced);
-}
-
-void runGMediaClassifierEntry(const GMedia& media, const cli::Command& cmd, api::Assign assign) {
-    api::runClassifierEntryAssignment(cmd, media.assetType, idFlag(media), assign, api::SingleEntryFlag::no);
-}
-
-void runGMediaGetClassifierEntry(const GMedia& media, const cli::Command& cmd, const cli::Args& args) {
-    api::runGetClassifierEntries(cmd, args, media.path, idFlag(media));
+    api::runDefaultMediaReplace(options.file, std::string(media.path) + "/" + args[0] + "/original", replaced);
 }
 
 // Renames a global PDF; with --lang the language is activated afterwards, and the record
 // printed is the one the rename returned.
-void runGPDFUpdate(cli::Command& cmd, const cli::Args& args) {
+void runGPDFUpdate(const GPDFUpdateOptions& options, const cli::Args& args) {
     api::requireConfig();
     const std::string path = std::string(kGPDF.path) + "/" + args[0];
-    const http::Values query = api::langQuery(cmd);
+    const http::Values query = api::langQuery(options.lang);
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
         json::Value::Object values;
-        if (auto name = cmd.getString("name"); !name.empty()) values["name"] = name;
+        if (!options.name.empty()) values["name"] = options.name;
         body = api::encodeBody(json::Value(values));
     }
     auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating global pdf: ");
-    if (auto lang = cmd.getString("lang"); !lang.empty())
-        api::sendOrFail(api::call("POST", path + "/lang/" + lang, std::nullopt, query), "Error activating language: ");
+    if (!options.lang.empty())
+        api::sendOrFail(api::call("POST", path + "/lang/" + options.lang, std::nullopt, query),
+                        "Error activating language: ");
     records::gPDF pdf;
     api::printReply(resp, pdf);
 }
@@ -125,51 +129,51 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
                                     "Language to use. If not set the servers\ndefault is used. Does not always have an "
                                     "effect.");
 
-    auto& ls = group.add("ls", media.lsShort, [&media](cli::Command& cmd, const cli::Args&) { runGMediaLs(media, cmd); },
-                         cli::noArgs());
+    auto& ls = group.add("ls", media.lsShort, {}, cli::noArgs());
     ls.prints = json::prints<json::List<records::globalMedia>>();
     ls.aliases = {"list"};
+    ls.bind("lang", ls.handleWith<GMediaOptions>([&media](const GMediaOptions& o, const cli::Args&) {
+                          runGMediaLs(media, o);
+                      }).lang);
 
-    auto& create = group.add(
-        "create", media.createShort, [&media](cli::Command& cmd, const cli::Args&) { runGMediaCreate(media, cmd); },
-        cli::noArgs());
+    auto& create = group.add("create", media.createShort, {}, cli::noArgs());
     create.prints = json::prints<records::globalMedia>();
     create.aliases = {"new"};
     create.longHelp = std::string(media.createLongStart) + "\nReturns the metadata of the new global " + noun +
                       ".\nIf a language is provided with --lang, the\nfilename will be used as the name of the " + noun +
                       "\nin this language otherwise the default language\nis used.";
-    api::addDefaultMediaCreateFlags(create);
+    auto& createOptions = create.handleWith<GMediaOptions>(
+        [&media](const GMediaOptions& o, const cli::Args&) { runGMediaCreate(media, o); });
+    create.bind("lang", createOptions.lang);
+    api::addDefaultMediaCreateFlags(create, createOptions.file);
 
-    auto& replace = group.add(
-        "replace [" + flag + "]", media.replaceShort,
-        [&media](cli::Command& cmd, const cli::Args& args) { runGMediaReplace(media, cmd, args); }, cli::exactArgs(1));
+    auto& replace = group.add("replace [" + flag + "]", media.replaceShort, {}, cli::exactArgs(1));
     replace.prints = json::prints<records::globalMedia>();
     replace.longHelp = "Replace the file of a global " + noun + " by uploading\na new one. Returns the updated global " +
                        noun + " object.\nThe " + noun + " to update is identified by its [" + flag +
                        "]. The\nname is not changed. Setting a --lang does not\nhave any effect.";
-    api::addDefaultMediaReplaceFlags(replace);
+    api::addDefaultMediaReplaceFlags(
+        replace, replace
+                     .handleWith<GMediaOptions>([&media](const GMediaOptions& o, const cli::Args& args) {
+                         runGMediaReplace(media, o, args);
+                     })
+                     .file);
 
     const std::string idUsage = "The ID of the global " + noun + " (required)";
     const std::string ignoredNote = " or external classifier entry ids \ndoesn't exist, the command will "
                                     "automatically ignore it not resulting in an error";
 
     auto& add = group.add("add", "Attach entities to global " + noun);
-    auto& addEntry = add.add("classifier-entry", media.addEntryShort, [&media](cli::Command& cmd, const cli::Args&) {
-        runGMediaClassifierEntry(media, cmd, api::Assign::attach);
-    });
-    addEntry.prints = json::printsNothing();
+    auto& addEntry = add.add("classifier-entry", media.addEntryShort);
     addEntry.longHelp = "Add classifier entry to global " + noun + ". In case any of the global " + noun + ignoredNote;
     api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)", api::SingleEntryFlag::no);
     addEntry.flags().addInt(flag, "", 0, idUsage);
     addEntry.markRequired("classifier-entry-ids");
     addEntry.markRequired(flag);
+    api::handleClassifierEntryAssignment(addEntry, media.assetType, flag, api::Assign::attach, api::SingleEntryFlag::no);
 
     auto& remove = group.add("remove", "Remove entities from global " + noun);
-    auto& removeEntry = remove.add("classifier-entry", media.removeEntryShort,
-                                   [&media](cli::Command& cmd, const cli::Args&) {
-                                       runGMediaClassifierEntry(media, cmd, api::Assign::detach);
-                                   });
-    removeEntry.prints = json::printsNothing();
+    auto& removeEntry = remove.add("classifier-entry", media.removeEntryShort);
     removeEntry.longHelp =
         "Remove classifier entry from global " + noun + ". In case any of the global " + noun + ignoredNote;
     api::addClassifierEntryAssignFlags(removeEntry, "The IDs of the classifier entry (required)",
@@ -177,16 +181,16 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     removeEntry.flags().addInt(flag, "", 0, idUsage);
     removeEntry.markRequired("classifier-entry-ids");
     removeEntry.markRequired(flag);
+    api::handleClassifierEntryAssignment(removeEntry, media.assetType, flag, api::Assign::detach,
+                                         api::SingleEntryFlag::no);
 
     auto& get = group.add("get", media.getShort);
     get.longHelp = "Get command allows to fetch data for a global " + noun + ".";
-    auto& getEntry = get.add("classifier-entry", media.getEntryShort, [&media](cli::Command& cmd, const cli::Args& args) {
-        runGMediaGetClassifierEntry(media, cmd, args);
-    });
-    getEntry.prints = json::prints<json::List<records::classifierEntry>>();
+    auto& getEntry = get.add("classifier-entry", media.getEntryShort);
     getEntry.longHelp = media.getEntryLong;
     getEntry.flags().addInt(flag, "", 0, idUsage);
     getEntry.markRequired(flag);
+    api::handleGetClassifierEntries(getEntry, media.path, flag);
 }
 
 }  // namespace
@@ -198,11 +202,14 @@ void registerGMediaCommands(cli::Command& root) {
 
     auto& update = root.at("gpdf").add("update [gpdf-id]",
                                            "Update the name of global pdf. Returns the updated global pdf.",
-                                           runGPDFUpdate, cli::exactArgs(1));
+                                           {}, cli::exactArgs(1));
     update.prints = json::prints<records::gPDF>();
     update.flags().addText("name", "n", "", "Name of the global pdf (required)");
     update.markRequired("name");
     api::describeStdinBody(update);
+    auto& updateOptions = update.handle(runGPDFUpdate);
+    update.bind("lang", updateOptions.lang);
+    update.bind("name", updateOptions.name);
 }
 
 }  // namespace zem::cmd

@@ -1,7 +1,11 @@
 #include "cmd/instruction.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "api/classifier_entries.hpp"
@@ -37,24 +41,90 @@ Result<http::Response> versioning(std::int32_t id, std::string_view action,
     return api::send(api::call("POST", instructionPath(id) + "/versioning", api::encodeBody(body), query));
 }
 
-void runInstructionLs(cli::Command& cmd, const cli::Args&) {
-    http::Values query;
-    if (auto ids = cmd.getIntList("classifier-entry-ids"); !ids.empty())
-        query["selectedClassifierEntryIds"] = {api::bracketedList(ids)};
-    if (auto lang = cmd.getString("lang"); !lang.empty()) query["lang"] = {lang};
-    if (cmd.getBool("all")) query["states"] = {"all"};
-    else if (auto states = cmd.getStringList("states"); !states.empty()) query["states"] = states;
-    else query["states"] = {"latest"};
-    if (auto search = cmd.getString("search"); !search.empty()) query["search"] = {search};
-    api::runPaginatedList<records::paginatedInstruction>(cmd, "api/instruction", query, api::Paging::optional);
+// The values of the instruction leaves' flags; each leaf binds the flags it has.
+struct InstructionOptions {
+    std::int64_t instructionID = 0;
+    std::string lang;
+    bool includeSteps = false;
+    std::string type;
+    std::string name;
+    std::string notes;
+    std::string changeNotes;
+    std::string confidentiality;
+    std::string validityDate;
+    bool publish = false;
+    bool visible = true;
+    std::int64_t position = 0;
+    std::vector<std::int64_t> childInstructionIDs;
+    std::vector<std::int64_t> childBaseInstructionIDs;
+    std::string localeCode;
+    bool progressHidden = false;
+    bool hasVariables = false;
+    std::optional<bool> progressHiddenGiven;  // update: sent only when given
+    std::optional<bool> hasVariablesGiven;
+};
+
+// Makes `run` the handler of `leaf` and binds its flags `names` (all declared) to their fields.
+void handleInstruction(cli::Command& leaf, void (*run)(const InstructionOptions&, const cli::Args&),
+                       std::initializer_list<std::string_view> names) {
+    auto& o = leaf.handle(run);
+    for (std::string_view name : names) {
+        // clang-format off
+        if (name == "instruction-id")                  leaf.bind(name, o.instructionID);
+        else if (name == "lang")                       leaf.bind(name, o.lang);
+        else if (name == "include-steps")              leaf.bind(name, o.includeSteps);
+        else if (name == "type")                       leaf.bind(name, o.type);
+        else if (name == "name")                       leaf.bind(name, o.name);
+        else if (name == "notes")                      leaf.bind(name, o.notes);
+        else if (name == "change-notes")               leaf.bind(name, o.changeNotes);
+        else if (name == "confidentiality")            leaf.bind(name, o.confidentiality);
+        else if (name == "validity-date")              leaf.bind(name, o.validityDate);
+        else if (name == "publish")                    leaf.bind(name, o.publish);
+        else if (name == "visible")                    leaf.bind(name, o.visible);
+        else if (name == "position")                   leaf.bind(name, o.position);
+        else if (name == "child-instruction-ids")      leaf.bind(name, o.childInstructionIDs);
+        else if (name == "child-base-instruction-ids") leaf.bind(name, o.childBaseInstructionIDs);
+        else if (name == "locale-code")                leaf.bind(name, o.localeCode);
+        else if (name == "progress-hidden")          { leaf.bind(name, o.progressHidden); leaf.bind(name, o.progressHiddenGiven); }
+        else if (name == "has-variables")            { leaf.bind(name, o.hasVariables); leaf.bind(name, o.hasVariablesGiven); }
+        else {
+            // A flag this family does not know: caught when the tree is built.
+            std::fprintf(stderr, "zem: programming error: no field for flag %.*s\n", static_cast<int>(name.size()),
+                         name.data());
+            std::abort();
+        }
+        // clang-format on
+    }
 }
 
-void runInstructionGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "instruction-id");
-    const http::Values query = api::langQuery(cmd);
+struct InstructionLsOptions {
+    std::vector<std::int64_t> classifierEntryIDs;
+    std::string lang;
+    bool all = false;
+    std::vector<std::string> states;
+    std::string search;
+    api::PagingOptions paging;
+};
+
+void runInstructionLs(const InstructionLsOptions& options, const cli::Args&) {
+    http::Values query;
+    if (!options.classifierEntryIDs.empty())
+        query["selectedClassifierEntryIds"] = {api::bracketedList(options.classifierEntryIDs)};
+    if (!options.lang.empty()) query["lang"] = {options.lang};
+    if (options.all) query["states"] = {"all"};
+    else if (!options.states.empty()) query["states"] = options.states;
+    else query["states"] = {"latest"};
+    if (!options.search.empty()) query["search"] = {options.search};
+    api::runPaginatedList<records::paginatedInstruction>(options.paging, "api/instruction", query,
+                                                         api::Paging::optional);
+}
+
+void runInstructionGet(const InstructionOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.instructionID, args, "instruction-id");
+    const http::Values query = api::langQuery(options.lang);
     const std::string path = instructionPath(id);
     records::instruction instruction;
-    if (!cmd.getBool("include-steps")) {
+    if (!options.includeSteps) {
         api::getAndPrint(path, query, instruction);
         return;
     }
@@ -73,28 +143,14 @@ void runInstructionGet(cli::Command& cmd, const cli::Args& args) {
     api::printModel(withSteps, "Error parsing model: ");
 }
 
-void runInstructionGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
-    api::runGetClassifierEntries(cmd, args, "api/instruction", "instruction-id");
-}
-
-void runInstructionAddClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "instruction", "instruction-id", api::Assign::attach,
-                                      api::SingleEntryFlag::yes);
-}
-
-void runInstructionRemoveClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "instruction", "instruction-id", api::Assign::detach,
-                                      api::SingleEntryFlag::yes);
-}
-
-void runInstructionCreate(cli::Command& cmd, const cli::Args&) {
+void runInstructionCreate(const InstructionOptions& options, const cli::Args&) {
     api::requireConfig();
-    const http::Values query = {{"lang", {cmd.getString("lang")}}};
-    std::string type = cmd.getString("type");
+    const http::Values query = {{"lang", {options.lang}}};
+    std::string type = options.type;
     json::Value body = json::Value::Object{
-        {"hasVariables", cmd.getBool("has-variables")},
-        {"name", cmd.getString("name")},
-        {"progressHidden", cmd.getBool("progress-hidden")},
+        {"hasVariables", options.hasVariables},
+        {"name", options.name},
+        {"progressHidden", options.progressHidden},
         {"type", type.empty() ? std::string("work-instruction") : type},
     };
     auto resp = api::sendOrFail(api::call("POST", "api/instruction/", api::encodeBody(body), query), "Error creating instruction: ");
@@ -102,9 +158,9 @@ void runInstructionCreate(cli::Command& cmd, const cli::Args&) {
     api::printReply(resp, instruction);
 }
 
-void runInstructionDuplicate(cli::Command& cmd, const cli::Args& args) {
+void runInstructionDuplicate(const InstructionOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "instruction-id");
+    auto id = api::getID(options.instructionID, args, "instruction-id");
     auto resp = api::sendOrFail(api::call("POST", instructionPath(id) + "/copy", std::nullopt), "Error duplicating instruction: ");
     records::instruction instruction;
     api::printReply(resp, instruction);
@@ -113,22 +169,22 @@ void runInstructionDuplicate(cli::Command& cmd, const cli::Args& args) {
 // Builds the update body from the flags. The two switches are sent only when given on the
 // command line: sending their default false would silently reset an instruction that has
 // variables or hides its progress whenever only its name or notes change.
-json::Value updateBody(const cli::Command& cmd) {
+json::Value updateBody(const InstructionOptions& options) {
     json::Value::Object body;
-    if (auto name = cmd.getString("name"); !name.empty()) body["name"] = name;
-    if (auto notes = cmd.getString("notes"); !notes.empty()) body["notes"] = notes;
-    auto changeNotes = cmd.getString("change-notes");
+    if (auto name = options.name; !name.empty()) body["name"] = name;
+    if (auto notes = options.notes; !notes.empty()) body["notes"] = notes;
+    auto changeNotes = options.changeNotes;
     body["changenotes"] = changeNotes.empty() ? std::string(kDefaultChangeNote) : changeNotes;
     // "null" removes the value on the server.
-    const std::pair<const char*, const char*> nullable[] = {{"confidentiality", "confidentiality"},
-                                                            {"validityDate", "validity-date"}};
-    for (const auto& [key, flag] : nullable) {
-        auto value = cmd.getString(flag);
+    const std::pair<const char*, const std::string*> nullable[] = {{"confidentiality", &options.confidentiality},
+                                                                   {"validityDate", &options.validityDate}};
+    for (const auto& [key, text] : nullable) {
+        const std::string& value = *text;
         if (value.empty()) continue;
         body[key] = value == "null" ? json::Value(nullptr) : json::Value(value);
     }
-    if (cmd.changed("progress-hidden")) body["progressHidden"] = cmd.getBool("progress-hidden");
-    if (cmd.changed("has-variables")) body["hasVariables"] = cmd.getBool("has-variables");
+    if (options.progressHiddenGiven) body["progressHidden"] = *options.progressHiddenGiven;
+    if (options.hasVariablesGiven) body["hasVariables"] = *options.hasVariablesGiven;
     return body;
 }
 
@@ -155,22 +211,22 @@ std::int32_t editableVersion(std::int32_t id, const http::Values& query) {
     return created.ID;
 }
 
-void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
+void runInstructionUpdate(const InstructionOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "instruction-id");
+    auto id = api::getID(options.instructionID, args, "instruction-id");
     std::string body;
     http::Values query;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = api::langQuery(cmd);
-        body = api::encodeBody(updateBody(cmd));
+        query = api::langQuery(options.lang);
+        body = api::encodeBody(updateBody(options));
     }
     auto target = editableVersion(id, query);
     auto updated = api::sendOrFail(api::call("PATCH", instructionPath(target), body, query), "Error updating instruction: ");
 
     std::string result = std::move(updated.body);
-    if (cmd.getBool("publish")) {
+    if (options.publish) {
         if (auto published = tryPublish(result)) result = std::move(*published);
         else logLine("Error while publishing instruction: " + published.error().message);
     }
@@ -178,13 +234,13 @@ void runInstructionUpdate(cli::Command& cmd, const cli::Args& args) {
     valueOrFatal(json::parseAndPrintJSON(result, instruction));
 }
 
-void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
+void runInstructionPublish(const InstructionOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "instruction-id");
+    auto id = api::getID(options.instructionID, args, "instruction-id");
     records::instruction version;
-    valueOrFatal(fetchInstruction(id, version));
+    valueOrFatal(api::fetchInto(instructionPath(id), "Error receiving instruction: ", version));
 
-    auto changeNotes = cmd.getString("change-notes");
+    auto changeNotes = options.changeNotes;
     json::Value notesBody = json::Value::Object{
         {"changenotes", version.Changenotes + "\n" + (changeNotes.empty() ? std::string(kDefaultPublishNote) : changeNotes)}};
     const std::string path = instructionPath(id);
@@ -207,20 +263,20 @@ void runInstructionPublish(cli::Command& cmd, const cli::Args& args) {
     api::printReply(published, instruction);
 }
 
-void runInstructionVisible(cli::Command& cmd, const cli::Args& args) {
+void runInstructionVisible(const InstructionOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "instruction-id");
-    json::Value body = json::Value::Object{{"visible", cmd.getBool("visible")}};
+    auto id = api::getID(options.instructionID, args, "instruction-id");
+    json::Value body = json::Value::Object{{"visible", options.visible}};
     auto resp = api::sendOrFail(api::call("PATCH", instructionPath(id), api::encodeBody(body)), "Error changing visibility of instruction: ");
     records::instruction instruction;
     api::printReply(resp, instruction);
 }
 
-void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
+void runInstructionArchive(const InstructionOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "instruction-id");
+    auto id = api::getID(options.instructionID, args, "instruction-id");
     records::instruction version;
-    valueOrFatal(fetchInstruction(id, version));
+    valueOrFatal(api::fetchInto(instructionPath(id), "Error receiving instruction: ", version));
 
     std::string_view action;
     if (version.State == "active") action = "archive-active";
@@ -230,11 +286,11 @@ void runInstructionArchive(cli::Command& cmd, const cli::Args& args) {
     valueOrFatal(versioning(id, action), "Error archiving active instruction: ");
 }
 
-void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
-    auto id = cmd.getInt("instruction-id");
-    auto position = cmd.getInt("position");
-    auto childIDs = cmd.getIntList("child-instruction-ids");
-    auto baseIDs = cmd.getIntList("child-base-instruction-ids");
+void runInstructionAddNested(const InstructionOptions& options, const cli::Args&) {
+    auto id = options.instructionID;
+    auto position = options.position;
+    auto childIDs = options.childInstructionIDs;
+    auto baseIDs = options.childBaseInstructionIDs;
     api::requireConfig();
     const std::string path = "api/instruction/" + std::to_string(id) + "/instructions";
     if (childIDs.empty() == baseIDs.empty()) fatal("Use either --child-instruction-ids or --child-base-instruction-ids");
@@ -263,33 +319,33 @@ void runInstructionAddNested(cli::Command& cmd, const cli::Args&) {
 // Returns the path of one language of an instruction. The locale code fills exactly one
 // path segment; a code that would climb out of it or add segments names no language and
 // would send the request to another resource of the instruction, so it is refused.
-std::string languagePath(const cli::Command& cmd) {
-    auto code = cmd.getString("locale-code");
+std::string languagePath(const InstructionOptions& options) {
+    auto code = options.localeCode;
     if (code == "." || code == ".." || code.find('/') != std::string::npos)
         fatal("Invalid locale code: " + quote(code));
-    return "api/instruction/" + std::to_string(cmd.getInt("instruction-id")) + "/lang/" + code;
+    return "api/instruction/" + std::to_string(options.instructionID) + "/lang/" + code;
 }
 
-void runInstructionAddLanguage(cli::Command& cmd, const cli::Args&) {
+void runInstructionAddLanguage(const InstructionOptions& options, const cli::Args&) {
     api::requireConfig();
-    api::sendOrFail(api::call("POST", languagePath(cmd), std::nullopt), "Error adding new locale to the instruction: ");
-    logLine("Successfully added locale to the instruction ID " + std::to_string(cmd.getInt("instruction-id")) + ".");
+    api::sendOrFail(api::call("POST", languagePath(options), std::nullopt), "Error adding new locale to the instruction: ");
+    logLine("Successfully added locale to the instruction ID " + std::to_string(options.instructionID) + ".");
 }
 
-void runInstructionRemoveLanguage(cli::Command& cmd, const cli::Args&) {
+void runInstructionRemoveLanguage(const InstructionOptions& options, const cli::Args&) {
     api::requireConfig();
-    api::sendOrFail(api::call("DELETE", languagePath(cmd), std::nullopt), "Error occurred while removing locale from the instruction: ");
-    logLine("Successfully remove locale from the instruction ID " + std::to_string(cmd.getInt("instruction-id")) + ".");
+    api::sendOrFail(api::call("DELETE", languagePath(options), std::nullopt), "Error occurred while removing locale from the instruction: ");
+    logLine("Successfully remove locale from the instruction ID " + std::to_string(options.instructionID) + ".");
 }
 
-void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, cli::Handler run) {
-    auto& leaf = parent.add("classifier-entry", std::move(shortHelp), std::move(run), cli::noArgs());
-    leaf.prints = json::printsNothing();
+void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, api::Assign assign) {
+    auto& leaf = parent.add("classifier-entry", std::move(shortHelp), {}, cli::noArgs());
     leaf.aliases = {"class-e"};
     leaf.longHelp = std::move(longHelp);
     leaf.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
     leaf.markRequired("instruction-id");
     api::addClassifierEntryAssignFlags(leaf, "The IDs of the classifier entry (required)", api::SingleEntryFlag::yes);
+    api::handleClassifierEntryAssignment(leaf, "instruction", "instruction-id", assign, api::SingleEntryFlag::yes);
 }
 
 void addLanguageFlags(cli::Command& leaf) {
@@ -301,20 +357,12 @@ void addLanguageFlags(cli::Command& leaf) {
 
 }  // namespace
 
-Result<void> fetchInstruction(std::int32_t id, records::instruction& out) {
-    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
-    auto resp = api::send(api::get(instructionPath(id)));
-    if (!resp) return fail("Error receiving instruction: " + resp.error().message);
-    return json::parseJSONResponse(resp->body, out);
-}
-
 Result<std::string> tryPublish(std::string_view updateReply) {
     records::instruction updated;
-    if (auto decoded = json::parseJSONResponse(updateReply, updated); !decoded) return std::unexpected(decoded.error());
-    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
+    ZEM_TRY(json::parseJSONResponse(updateReply, updated));
+    ZEM_TRY(api::loadConfig());
     if (updated.State == "new") {
-        if (auto proposed = versioning(updated.ID, "propose-new"); !proposed)
-            return std::unexpected(proposed.error());
+        ZEM_TRY(versioning(updated.ID, "propose-new"));
         auto accepted = versioning(updated.ID, "accept-new");
         if (!accepted) return std::unexpected(accepted.error());
         return std::move(accepted->body);
@@ -331,7 +379,7 @@ void registerInstructionCommands(cli::Command& root) {
     auto& add = instruction.add("add", "Add other objects to instruction");
     auto& remove = instruction.add("remove", "Remove other object from instructions");
 
-    auto& ls = instruction.add("ls", "List instructions", runInstructionLs, cli::noArgs());
+    auto& ls = instruction.add("ls", "List instructions", {}, cli::noArgs());
     ls.prints = json::prints<json::List<records::instruction>>();
     ls.aliases = {"list"};
     ls.longHelp =
@@ -345,36 +393,43 @@ void registerInstructionCommands(cli::Command& root) {
     ls.flags().addTextList("states", "",
                            "Filter instructions by states. Is overwritten by --all flag. Usage: --states=in-edit,active");
     ls.markChoices("states", {"new", "review-new", "active", "in-edit", "review-edit", "archived", "trash"});
-    api::addPaginationFlags(ls);
+    auto& lsOptions = ls.handle(runInstructionLs);
+    api::addPaginationFlags(ls, lsOptions.paging);
+    ls.bind("classifier-entry-ids", lsOptions.classifierEntryIDs);
+    ls.bind("lang", lsOptions.lang);
+    ls.bind("all", lsOptions.all);
+    ls.bind("states", lsOptions.states);
+    ls.bind("search", lsOptions.search);
 
-    auto& get = instruction.add("get [instruction-id]", "Get instruction", runInstructionGet, cli::maximumNArgs(1));
+    auto& get = instruction.add("get [instruction-id]", "Get instruction", {}, cli::maximumNArgs(1));
     get.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
     const cli::Flag* includeSteps =
         &get.flags().addBool("include-steps", "", false, "Include steps, rows and interactions relevant information");
     // Without --include-steps the instruction alone, without the key "steps".
     get.prints = json::printsEither<records::instruction, records::instructionWithSteps>(
         [includeSteps](const cli::Command&) { return includeSteps->boolValue; });
+    handleInstruction(get, runInstructionGet, {"instruction-id", "lang", "include-steps"});
 
     auto& getEntries = get.add("classifier-entry [instruction-id]",
                                "Retrieve the list of external classifier entries attached to an instruction.",
-                               runInstructionGetExternalClassifier, cli::maximumNArgs(1));
-    getEntries.prints = json::prints<json::List<records::classifierEntry>>();
+                               {}, cli::maximumNArgs(1));
     getEntries.aliases = {"class-e"};
     getEntries.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
+    api::handleGetClassifierEntries(getEntries, "api/instruction", "instruction-id");
 
     addClassifierEntryLeaf(add, "Add classifier entry to instruction",
                            "Attach an external classifier entry to an instruction. The instruction must be in the\n"
                            "state \"in-edit\" or \"new\". IDs of instructions or classifier entries that do not exist\n"
                            "are ignored by the server without an error.",
-                           runInstructionAddClassifierEntry);
+                           api::Assign::attach);
     addClassifierEntryLeaf(remove, "Remove classifier entry from instruction",
                            "Remove an external classifier entry from an instruction. The instruction must be in the\n"
                            "state \"in-edit\" or \"new\". IDs of instructions or classifier entries that do not exist\n"
                            "are ignored by the server without an error.",
-                           runInstructionRemoveClassifierEntry);
+                           api::Assign::detach);
 
     auto& create = instruction.add("create", "Creates an instruction. Name and language are required.",
-                                   runInstructionCreate, cli::maximumNArgs(3));
+                                   {}, cli::maximumNArgs(3));
     create.prints = json::prints<records::instruction>();
     create.flags().addText("type", "", "", "The type of the instruction");
     create.markDeprecated("type", "will be removed in a future version");
@@ -386,8 +441,9 @@ void registerInstructionCommands(cli::Command& root) {
                            "Specify if you want to have an instruction that contain variables");
     create.markRequired("name");
     create.markRequired("lang");
+    handleInstruction(create, runInstructionCreate, {"lang", "type", "name", "progress-hidden", "has-variables"});
 
-    auto& update = instruction.add("update [instruction-id]", "Update instruction", runInstructionUpdate,
+    auto& update = instruction.add("update [instruction-id]", "Update instruction", {},
                                    cli::maximumNArgs(1));
     update.prints = json::prints<records::instruction>();
     update.longHelp =
@@ -410,15 +466,19 @@ void registerInstructionCommands(cli::Command& root) {
                            "Specify if progress for this instruction should be hidden by default");
     update.flags().addBool("has-variables", "", false,
                            "Specify if you want to have an instruction that contain variables");
+    handleInstruction(update, runInstructionUpdate,
+                      {"instruction-id", "lang", "name", "notes", "publish", "change-notes", "confidentiality",
+                       "validity-date", "progress-hidden", "has-variables"});
 
-    auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", runInstructionDuplicate,
+    auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", {},
                                       cli::maximumNArgs(1));
     duplicate.prints = json::prints<records::instruction>();
     duplicate.aliases = {"copy"};
     duplicate.longHelp = "Create an exact duplicate of an instruction. Returns the new instruction.";
     duplicate.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
+    handleInstruction(duplicate, runInstructionDuplicate, {"instruction-id"});
 
-    auto& publish = instruction.add("publish [instruction-id]", "Publish an instruction", runInstructionPublish,
+    auto& publish = instruction.add("publish [instruction-id]", "Publish an instruction", {},
                                     cli::maximumNArgs(1));
     publish.prints = json::prints<records::instruction>();
     publish.longHelp =
@@ -430,26 +490,29 @@ void registerInstructionCommands(cli::Command& root) {
     publish.flags().addText("change-notes", "", "",
                             "Customized change notes, if non provided automatic change notes will be set, does not "
                             "work for state = \"review-new\"");
+    handleInstruction(publish, runInstructionPublish, {"instruction-id", "change-notes"});
 
     auto& visible = instruction.add("visible [instruction-id]", "Set visibility of an instruction",
-                                    runInstructionVisible, cli::maximumNArgs(1));
+                                    {}, cli::maximumNArgs(1));
     visible.prints = json::prints<records::instruction>();
     visible.longHelp =
         "Set the visibility of an instruction. Without --visible the visibility is set to true.\n"
         "The first argument is used as the instruction ID.";
     visible.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
     visible.flags().addBool("visible", "v", true, "The visibility of the instruction");
+    handleInstruction(visible, runInstructionVisible, {"instruction-id", "visible"});
 
-    auto& archive = instruction.add("archive [instruction-id]", "Archive and instruction", runInstructionArchive,
+    auto& archive = instruction.add("archive [instruction-id]", "Archive and instruction", {},
                                     cli::exactArgs(1));
     archive.prints = json::printsNothing();
     archive.longHelp =
         "Archive an instruction and its history. This operation can not be reversed.\n"
         "The instruction must be in the state \"active\" or \"trash\".";
     archive.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
+    handleInstruction(archive, runInstructionArchive, {"instruction-id"});
 
     auto& nested = add.add("instruction", "Add nested instructions either with child instructions IDs or base instructions IDs",
-                           runInstructionAddNested);
+                           {});
     nested.prints = json::printsNothing();
     nested.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
     nested.flags().addInt("position", "", 0,
@@ -461,13 +524,17 @@ void registerInstructionCommands(cli::Command& root) {
                               "Base IDs of the nested instruction Usage: --child-base-instruction-ids=1,2,3");
     nested.markRequired("instruction-id");
     nested.markRequired("position");
+    handleInstruction(nested, runInstructionAddNested,
+                      {"instruction-id", "position", "child-instruction-ids", "child-base-instruction-ids"});
 
-    auto& addLanguage = add.add("language", "Add language to instruction", runInstructionAddLanguage);
+    auto& addLanguage = add.add("language", "Add language to instruction");
     addLanguage.prints = json::printsNothing();
     addLanguageFlags(addLanguage);
-    auto& removeLanguage = remove.add("language", "Remove language from instruction", runInstructionRemoveLanguage);
+    handleInstruction(addLanguage, runInstructionAddLanguage, {"instruction-id", "locale-code"});
+    auto& removeLanguage = remove.add("language", "Remove language from instruction");
     removeLanguage.prints = json::printsNothing();
     addLanguageFlags(removeLanguage);
+    handleInstruction(removeLanguage, runInstructionRemoveLanguage, {"instruction-id", "locale-code"});
 }
 
 }  // namespace zem::cmd

@@ -1,6 +1,6 @@
 #pragma once
-// What other command families may call from the instruction family: reading one instruction
-// version and publishing the version an update has just changed.
+// What other command families may call from the instruction family: publishing the version an
+// update has just changed.
 
 #include <cstdint>
 #include <string>
@@ -10,11 +10,6 @@
 #include "util/error.hpp"
 
 namespace zem::cmd {
-
-// Reads instruction version `id` (no query) into `out`. A configuration error
-// comes back unchanged, a refused request as "Error receiving instruction: <reason>", a reply
-// that does not decode as the decoder's message.
-Result<void> fetchInstruction(std::int32_t id, records::instruction& out);
 
 // Publishes the version that `updateReply` (the reply of an update) describes: a "new" version
 // through "propose-new" and "accept-new", any other through "minor-change". Returns the reply

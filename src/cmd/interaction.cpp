@@ -13,9 +13,29 @@
 namespace zem::cmd {
 namespace {
 
-void runInteractionGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "interaction-id");
-    http::Values query = api::langQuery(cmd);
+struct InteractionGetOptions {
+    std::int64_t interactionID = 0;
+    std::string lang;
+};
+
+struct InteractionCreateOptions {
+    std::int64_t rowID = 0;
+    std::string type, key, lang, nominalValue;
+    bool mandatory = false;
+    bool canBeNotApplicable = false;
+    bool allowAdditionalFeedback = false;
+    bool showNominalValue = true;
+    std::optional<bool> showNominalValueGiven;
+};
+
+// The leaves that name one object by an identifier flag.
+struct IDOptions {
+    std::int64_t id = 0;
+};
+
+void runInteractionGet(const InteractionGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.interactionID, args, "interaction-id");
+    http::Values query = api::langQuery(options.lang);
     records::interaction interaction;
     api::getAndPrint("api/interaction/" + std::to_string(id), query, interaction);
 }
@@ -28,15 +48,15 @@ void printCreatedInteraction(const http::Response& resp) {
     api::printModel(created.Interaction);
 }
 
-void runInteractionCreate(cli::Command& cmd, const cli::Args&) {
-    const std::int64_t rowID = cmd.getInt("row-id");
-    const std::string type = cmd.getString("type");
-    const std::string nominalValue = cmd.getString("nominal-value");
-    const bool showNominalValue = cmd.getBool("show-nominal-value");
-    const bool showNominalValueGiven = cmd.changed("show-nominal-value");
+void runInteractionCreate(const InteractionCreateOptions& options, const cli::Args&) {
+    const std::int64_t rowID = options.rowID;
+    const std::string& type = options.type;
+    const std::string& nominalValue = options.nominalValue;
+    const bool showNominalValue = options.showNominalValue;
+    const bool showNominalValueGiven = options.showNominalValueGiven.has_value();
 
-    http::Values query{{"lang", {cmd.getString("lang")}}};
-    json::Value::Object body{{"type", type}, {"key", cmd.getString("key")}};
+    http::Values query{{"lang", {options.lang}}};
+    json::Value::Object body{{"type", type}, {"key", options.key}};
 
     // The check is on the lowered type; the type itself is sent as typed.
     const std::string lowered = toLower(type);
@@ -44,9 +64,9 @@ void runInteractionCreate(cli::Command& cmd, const cli::Args&) {
         fatal("Only 'confirm' and 'number' interaction can be created at the moment");
 
     // The options are sent only when switched on; the server's default is off.
-    if (cmd.getBool("mandatory")) body["mandatory"] = true;
-    if (cmd.getBool("can-be-not-applicable")) body["canBeNotApplicable"] = true;
-    if (cmd.getBool("allow-additional-feedback")) body["allowAdditionalFeedback"] = true;
+    if (options.mandatory) body["mandatory"] = true;
+    if (options.canBeNotApplicable) body["canBeNotApplicable"] = true;
+    if (options.allowAdditionalFeedback) body["allowAdditionalFeedback"] = true;
 
     if (lowered == "confirm" && (!nominalValue.empty() || showNominalValueGiven))
         fatal("Cannot use --nominal-value or --show-nominal-value flag with confirm type");
@@ -66,14 +86,14 @@ void runInteractionTagLs(cli::Command&, const cli::Args&) {
     api::getAndPrint("api/interaction-tag", {}, tags);
 }
 
-void runInteractionValueGetHistory(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "interaction-value-id");
+void runInteractionValueGetHistory(const IDOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.id, args, "interaction-value-id");
     json::List<records::interactionValueHistory> history;
     api::getAndPrint("api/interaction-value/" + std::to_string(id) + "/history", {}, history);
 }
 
-void runInteractionValueGetByPersistentInteraction(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "persistent-interaction-id");
+void runInteractionValueGetByPersistentInteraction(const IDOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.id, args, "persistent-interaction-id");
     json::List<records::interactionValue> values;
     api::getAndPrint("api/persistent-interaction/" + std::to_string(id) + "/interaction-value", {}, values);
 }
@@ -83,12 +103,15 @@ void runInteractionValueGetByPersistentInteraction(cli::Command& cmd, const cli:
 void registerInteractionCommands(cli::Command& root) {
     cli::Command& interaction = root.at("interaction");
 
-    auto& get = interaction.add("get", "Get interaction", runInteractionGet, cli::maximumNArgs(1));
+    auto& get = interaction.add("get", "Get interaction", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::interaction>();
     get.flags().addInt("interaction-id", "", 0, "The ID of the interaction");
     get.flags().addText("lang", "l", "", "Language of the interaction");
+    auto& getOptions = get.handle(runInteractionGet);
+    get.bind("interaction-id", getOptions.interactionID);
+    get.bind("lang", getOptions.lang);
 
-    auto& create = interaction.add("create", "Creates an interaction", runInteractionCreate);
+    auto& create = interaction.add("create", "Creates an interaction");
     create.flags().addInt("row-id", "", 0, "The ID of the row");
     const cli::Flag* type =
         &create.flags().addText("type", "", "",
@@ -108,6 +131,17 @@ void registerInteractionCommands(cli::Command& root) {
     create.markRequired("type");
     create.markRequired("key");
     create.markRequired("lang");
+    auto& createOptions = create.handle(runInteractionCreate);
+    create.bind("row-id", createOptions.rowID);
+    create.bind("type", createOptions.type);
+    create.bind("key", createOptions.key);
+    create.bind("lang", createOptions.lang);
+    create.bind("mandatory", createOptions.mandatory);
+    create.bind("can-be-not-applicable", createOptions.canBeNotApplicable);
+    create.bind("allow-additional-feedback", createOptions.allowAdditionalFeedback);
+    create.bind("nominal-value", createOptions.nominalValue);
+    create.bind("show-nominal-value", createOptions.showNominalValue);
+    create.bind("show-nominal-value", createOptions.showNominalValueGiven);
 
     cli::Command& tag = root.at("interaction-tag");
     auto& ls = tag.add("ls", "List interaction tags", runInteractionTagLs);
@@ -116,15 +150,17 @@ void registerInteractionCommands(cli::Command& root) {
 
     cli::Command& value = root.at("interaction-value");
     auto& valueGet = value.add("get", "Fetch related objects");
-    auto& history = valueGet.add("history [interaction-value-id]", "Get history", runInteractionValueGetHistory,
+    auto& history = valueGet.add("history [interaction-value-id]", "Get history", {},
                                  cli::maximumNArgs(1));
     history.prints = json::prints<json::List<records::interactionValueHistory>>();
     history.flags().addInt("interaction-value-id", "", 0, "The ID of the interaction value");
+    history.bind("interaction-value-id", history.handle(runInteractionValueGetHistory).id);
     auto& byPersistent = valueGet.add("by-persistent-interaction",
                                       "Retrieve the interaction values marked by the persistent interaction ID.",
-                                      runInteractionValueGetByPersistentInteraction, cli::maximumNArgs(1));
+                                      {}, cli::maximumNArgs(1));
     byPersistent.prints = json::prints<json::List<records::interactionValue>>();
     byPersistent.flags().addInt("persistent-interaction-id", "", 0, "The ID of the persistent interaction");
+    byPersistent.bind("persistent-interaction-id", byPersistent.handle(runInteractionValueGetByPersistentInteraction).id);
 }
 
 }  // namespace zem::cmd

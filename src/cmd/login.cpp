@@ -81,13 +81,20 @@ std::string prompt(std::string_view question, bool secret, std::string_view miss
     return std::string(trim(*line));
 }
 
-void runLogin(cli::Command& cmd, const cli::Args&) {
-    std::string host = cmd.getString("host");
+struct LoginOptions {
+    std::string host;
+    std::optional<std::string> token;  // set when --token was given, even empty
+    bool tokenStdin = false;
+    bool insecure = false;
+};
+
+void runLogin(const LoginOptions& options, const cli::Args&) {
+    std::string host = options.host;
     if (host.empty()) host = prompt("URL: ", false, "Missing host: give it with --host");
-    std::string token = cmd.getString("token");
-    if (cmd.getBool("token-stdin")) {
+    std::string token = options.token.value_or("");
+    if (options.tokenStdin) {
         // From a pipe or a file: out of the shell's history and the process list.
-        if (cmd.changed("token")) fatal("--token and --token-stdin cannot be used together");
+        if (options.token) fatal("--token and --token-stdin cannot be used together");
         if (api::runOptions().noInput && isatty(STDIN_FILENO) == 1)
             fatal("Missing token: standard input is a terminal and --no-input forbids waiting on it; pipe the token in");
         token = std::string(trim(valueOrFatal(readLine(true), "error reading input: ")));
@@ -96,7 +103,7 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
     if (token.empty()) token = prompt("Token: ", true, "Missing token: give it with --token or --token-stdin");
 
     auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
-    bool insecure = cmd.getBool("insecure");
+    bool insecure = options.insecure;
 
     auto& store = config::store();
     store.set("host", url.str());
@@ -119,12 +126,17 @@ void runLogin(cli::Command& cmd, const cli::Args&) {
 
 void registerLoginCommand(cli::Command& root) {
     auto& login = root.add("login", "Log into a Tarvello instance. The provided information will be stored in a config file.",
-                           runLogin);
+                           {});
     login.prints = json::prints<records::pingOutput>();
     login.flags().addText("host", "", "", "Tarvello instance hostname");
     login.flags().addText("token", "t", "", "OAuth access token");
     login.flags().addBool("insecure", "i", false, "Connect to the server without validating the certificate");
     login.flags().addBool("token-stdin", "", false, "Read the token from the first line of standard input");
+    auto& options = login.handle(runLogin);
+    login.bind("host", options.host);
+    login.bind("token", options.token);
+    login.bind("token-stdin", options.tokenStdin);
+    login.bind("insecure", options.insecure);
 }
 
 }  // namespace zem::cmd

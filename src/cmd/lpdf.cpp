@@ -17,21 +17,29 @@ constexpr const char* kLPDFCreateLong =
     "default language.\n"
     "With --from-global the local PDF is copied from a global PDF instead, and no file is uploaded.";
 
-void runLPDFCreate(cli::Command& cmd, const cli::Args& args) {
+struct LPDFCreateOptions {
+    std::string lang;
+    std::int64_t instructionID = 0;
+    std::int64_t fromGlobal = 0;
+    std::string file;
+};
+
+void runLPDFCreate(const LPDFCreateOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto instructionID = api::getID(cmd, args, "instruction-id");
-    const std::int64_t fromGlobal = cmd.getInt("from-global");
-    const std::string file = cmd.getString("file");
+    auto instructionID = api::getID(options.instructionID, args, "instruction-id");
+    const std::int64_t fromGlobal = options.fromGlobal;
+    const std::string& file = options.file;
     if (fromGlobal == 0 && file.empty()) fatal("Error, either a 'from-global' or 'file' flag is required");
 
     const std::string instructionPath = "api/instruction/" + std::to_string(instructionID) + "/local-pdf/";
     records::lPDF lpdf;
     if (fromGlobal != 0) {
-        auto resp = api::sendOrFail(api::call("POST", instructionPath + "from-global/" + std::to_string(fromGlobal), std::nullopt, api::langQuery(cmd)), "Error creating local PDF: ");
+        auto resp = api::sendOrFail(api::call("POST", instructionPath + "from-global/" + std::to_string(fromGlobal), std::nullopt, api::langQuery(options.lang)),
+                                    "Error creating local PDF: ");
         api::printReply(resp, lpdf);
         return;
     }
-    api::runDefaultMediaCreate(cmd, instructionPath, lpdf);
+    api::runDefaultMediaCreate(file, options.lang, instructionPath, lpdf);
 }
 
 }  // namespace
@@ -41,15 +49,19 @@ void registerLpdfCommands(cli::Command& root) {
     lpdf.persistentFlags().addText("lang", "l", "",
                                    "Language to use. If not set the servers default is used. Does not always have an effect.");
 
-    auto& create = lpdf.add("create", "Create local pdf", runLPDFCreate, cli::noArgs());
+    auto& create = lpdf.add("create", "Create local pdf", {}, cli::noArgs());
     create.prints = json::prints<records::lPDF>();
     create.aliases = {"new"};
     create.longHelp = kLPDFCreateLong;
     create.flags().addInt("instruction-id", "", 0, "The ID of the related instruction");
     create.flags().addInt("from-global", "", 0,
                           "The global PDF ID from where to create the local PDF (required if no file is provided)");
-    api::addDefaultMediaCreateFlags(create, api::Required::no);
+    auto& options = create.handle(runLPDFCreate);
+    api::addDefaultMediaCreateFlags(create, options.file, api::Required::no);
     create.markRequired("instruction-id");
+    create.bind("lang", options.lang);
+    create.bind("instruction-id", options.instructionID);
+    create.bind("from-global", options.fromGlobal);
 }
 
 }  // namespace zem::cmd

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kLangUsage =
     "Language to use; if not set the servers default is used; does not always have an effect";
 
-std::string orderPath(std::int64_t id) { return "api/order/" + std::to_string(id); }
-
 std::string timeRangeUsage(std::string_view attribute) {
     return "Time range filter which is applied on the " + std::string(attribute) +
            " attribute; timestamps must be according to ISO 8601 (UTC), e.g. "
@@ -47,50 +45,78 @@ void applyQueryParametersForOrderLs(bool all, http::Values& values, const std::v
     else if (all) values["states"] = {"all"};
 }
 
-void runOrderLs(cli::Command& cmd, const cli::Args&) {
-    http::Values values = orderLsCreateValues(cmd);
-    applyQueryParametersForOrderLs(cmd.getBool("all"), values, cmd.getStringList("states"),
-                                   cmd.getIntList("order-ids"));
-    api::runPaginatedList<records::paginatedOrder>(cmd, "api/order", std::move(values), api::Paging::optional);
+struct OrderLsOptions {
+    OrderLsFilter filter;
+    bool all = false;
+    std::vector<std::string> states;
+    std::vector<std::int64_t> orderIDs;
+    api::PagingOptions paging;
+};
+
+struct OrderGetOptions {
+    std::int64_t orderID = 0;
+    std::string lang;
+};
+
+struct OrderAddInstructionOptions {
+    std::int64_t orderID = 0;
+    std::int64_t instructionID = 0;
+    std::int64_t quantity = 1;
+    std::int64_t position = -1;
+    std::int64_t subAssigneeID = 0;
+    bool useLatestInstruction = true;
+};
+
+struct OrderAddVariablesOptions {
+    std::int64_t orderID = 0;
+};
+
+struct OrderRemoveProgressOptions {
+    std::int64_t orderID = 0;
+    std::vector<std::int64_t> progressIDs;
+    bool archived = true;
+};
+
+void runOrderLs(const OrderLsOptions& options, const cli::Args&) {
+    http::Values values = orderLsCreateValues(options.filter);
+    applyQueryParametersForOrderLs(options.all, values, options.states, options.orderIDs);
+    api::runPaginatedList<records::paginatedOrder>(options.paging, "api/order", std::move(values),
+                                                   api::Paging::optional);
 }
 
-void runOrderGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values query = api::langQuery(cmd);
-    auto id = api::getID(cmd, args, "order-id");
+void runOrderGet(const OrderGetOptions& options, const cli::Args& args) {
+    http::Values query = api::langQuery(options.lang);
+    auto id = api::getID(options.orderID, args, "order-id");
     records::order order;
     api::getAndPrint(orderPath(id), query, order);
 }
 
-void runOrderGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
-    api::runGetClassifierEntries(cmd, args, "api/order", "order-id");
-}
-
-void runOrderScheduledLs(cli::Command& cmd, const cli::Args&) {
+void runOrderScheduledLs(const OrderLsFilter& filter, const cli::Args&) {
     json::List<records::scheduledOrder> orders;
-    api::getAndPrint("api/order/scheduled", orderLsCreateValues(cmd), orders);
+    api::getAndPrint("api/order/scheduled", orderLsCreateValues(filter), orders);
 }
 
-void runOrderAddInstruction(cli::Command& cmd, const cli::Args&) {
+void runOrderAddInstruction(const OrderAddInstructionOptions& options, const cli::Args&) {
     api::requireConfig();
-    auto orderID = cmd.getInt("order-id");
+    auto orderID = options.orderID;
     if (orderID == 0) fatal("Order ID not specified");
-    auto instructionID = cmd.getInt("instruction-id");
+    auto instructionID = options.instructionID;
     if (instructionID == 0) fatal("Instruction ID not specified");
 
     json::Value::Object body;
-    body["quantity"] = cmd.getInt("quantity");
-    if (auto position = cmd.getInt("position"); position != -1) body["position"] = position;
-    if (auto subAssignee = cmd.getInt("sub-assignee-id"); subAssignee != 0) body["subAssigneeId"] = subAssignee;
-    body["useLatestInstruction"] = cmd.getBool("use-latest-instruction");
+    body["quantity"] = options.quantity;
+    if (options.position != -1) body["position"] = options.position;
+    if (options.subAssigneeID != 0) body["subAssigneeId"] = options.subAssigneeID;
+    body["useLatestInstruction"] = options.useLatestInstruction;
 
     const std::string path = orderPath(orderID) + "/instruction/" + std::to_string(instructionID);
     api::sendOrFail(api::call("PUT", path, api::encodeBody(json::Value(body))), "Error attaching instruction to order: ");
     logLine("Successfully attached instruction to order");
 }
 
-void runOrderAddVariables(cli::Command& cmd, const cli::Args&) {
+void runOrderAddVariables(const OrderAddVariablesOptions& options, const cli::Args&) {
     api::requireConfig();
-    auto orderID = cmd.getInt("order-id");
+    auto orderID = options.orderID;
     if (orderID == 0) fatal("Order ID not specified");
     // Standard input is read to its end even from a terminal: the variables come only from there.
     std::string data = api::getDataFromStdin();
@@ -99,19 +125,11 @@ void runOrderAddVariables(cli::Command& cmd, const cli::Args&) {
     logLine("Successfully attached variables to order");
 }
 
-void runOrderAddClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "order", "order-id", api::Assign::attach, api::SingleEntryFlag::yes);
-}
-
-void runOrderRemoveClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "order", "order-id", api::Assign::detach, api::SingleEntryFlag::yes);
-}
-
-void runOrderRemoveProgress(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "order-id");
-    const bool archived = cmd.getBool("archived");
+void runOrderRemoveProgress(const OrderRemoveProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.orderID, args, "order-id");
+    const bool archived = options.archived;
     std::vector<records::removeProgressFromOrder> body;
-    for (auto progressID : cmd.getIntList("progress-ids")) {
+    for (auto progressID : options.progressIDs) {
         // Progress IDs are unsigned on the server; refuse what could only be sent wrapped around.
         if (progressID < 1) fatal("Progress IDs must be positive");
         if (progressID > std::numeric_limits<std::uint32_t>::max())
@@ -126,7 +144,9 @@ void runOrderRemoveProgress(cli::Command& cmd, const cli::Args& args) {
 
 }  // namespace
 
-void addOrderLsFlags(cli::Command& cmd) {
+std::string orderPath(std::int64_t id) { return "api/order/" + std::to_string(id); }
+
+void addOrderLsFlags(cli::Command& cmd, OrderLsFilter& filter) {
     auto& f = cmd.flags();
     f.addText("start-date", "", "", timeRangeUsage("start-date"));
     f.addText("due-date", "", "", timeRangeUsage("due-date"));
@@ -148,35 +168,47 @@ void addOrderLsFlags(cli::Command& cmd) {
     f.addIntList("assignee-id", "", "Filter for orders that are assigned to one of the given assignees");
     f.addIntList("priority", "", "Filter for orders of the given priorities");
     f.addTextList("custom-order-ids", "", "Filter list by custom order ids. Usage: --custom-order-ids=ord-1,12,t3");
+    cmd.bind("start-date", filter.startDate);
+    cmd.bind("due-date", filter.dueDate);
+    cmd.bind("created-at", filter.createdAt);
+    cmd.bind("updated-at", filter.updatedAt);
+    cmd.bind("classifier-combination", filter.classifierCombination);
+    cmd.bind("include-classifier-children", filter.includeClassifierChildren);
+    cmd.bind("include-classifier-parents", filter.includeClassifierParents);
+    cmd.bind("classifier-ids", filter.classifierIDs);
+    cmd.bind("classifier-entry-ids", filter.classifierEntryIDs);
+    cmd.bind("lang", filter.lang);
+    cmd.bind("search", filter.search);
+    cmd.bind("can-be-taken-over", filter.canBeTakenOver);
+    cmd.bind("sub-assignee-id", filter.subAssigneeIDs);
+    cmd.bind("assignee-id", filter.assigneeIDs);
+    cmd.bind("priority", filter.priorities);
+    cmd.bind("custom-order-ids", filter.customOrderIDs);
 }
 
-http::Values orderLsCreateValues(const cli::Command& cmd) {
+http::Values orderLsCreateValues(const OrderLsFilter& filter) {
     http::Values values;
-    if (cmd.changed("can-be-taken-over"))
-        values["canBeTakenOver"] = {cmd.getBool("can-be-taken-over") ? "true" : "false"};
+    if (filter.canBeTakenOver) values["canBeTakenOver"] = {*filter.canBeTakenOver ? "true" : "false"};
     // clang-format off
-    const std::pair<const char*, const char*> idLists[] = {
-        {"subAssigneeId", "sub-assignee-id"}, {"assigneeId", "assignee-id"}, {"priority", "priority"},
-        {"selectedClassifierIds", "classifier-ids"}, {"selectedClassifierEntryIds", "classifier-entry-ids"},
+    const std::pair<const char*, const std::vector<std::int64_t>*> idLists[] = {
+        {"subAssigneeId", &filter.subAssigneeIDs}, {"assigneeId", &filter.assigneeIDs}, {"priority", &filter.priorities},
+        {"selectedClassifierIds", &filter.classifierIDs}, {"selectedClassifierEntryIds", &filter.classifierEntryIDs},
     };
-    const std::pair<const char*, const char*> texts[] = {
-        {"search", "search"}, {"startDate", "start-date"}, {"dueDate", "due-date"},
-        {"createdAt", "created-at"}, {"updatedAt", "updated-at"}, {"lang", "lang"},
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"search", &filter.search}, {"startDate", &filter.startDate}, {"dueDate", &filter.dueDate},
+        {"createdAt", &filter.createdAt}, {"updatedAt", &filter.updatedAt}, {"lang", &filter.lang},
     };
     // clang-format on
-    for (const auto& [key, flag] : idLists)
-        if (auto ids = cmd.getIntList(flag); !ids.empty()) values[key] = {api::bracketedList(ids)};
-    if (auto ids = cmd.getStringList("custom-order-ids"); !ids.empty()) values["customOrderIds"] = {api::bracketedList(ids)};
-    for (const auto& [key, flag] : texts)
-        if (auto value = cmd.getString(flag); !value.empty()) values[key] = {value};
+    for (const auto& [key, ids] : idLists)
+        if (!ids->empty()) values[key] = {api::bracketedList(*ids)};
+    if (!filter.customOrderIDs.empty()) values["customOrderIds"] = {api::bracketedList(filter.customOrderIDs)};
+    for (const auto& [key, value] : texts)
+        if (!value->empty()) values[key] = {*value};
     // Without the flag the server applies its own combination, whatever the help shows as default.
-    if (cmd.changed("classifier-combination"))
-        values["classifierCombination"] = {cmd.getString("classifier-combination")};
-    if (cmd.getBool("include-classifier-children")) values["includeClassifierChildren"] = {"true"};
-    if (cmd.getBool("include-classifier-parents")) values["includeClassifierParents"] = {"true"};
-    // Only the order listing filters by archive mode; the scheduled listing has no such flag.
-    if (cmd.lookupFlag("archived"))
-        if (auto archived = cmd.getString("archived"); !archived.empty()) values["archived"] = {archived};
+    if (filter.classifierCombination) values["classifierCombination"] = {*filter.classifierCombination};
+    if (filter.includeClassifierChildren) values["includeClassifierChildren"] = {"true"};
+    if (filter.includeClassifierParents) values["includeClassifierParents"] = {"true"};
+    if (!filter.archived.empty()) values["archived"] = {filter.archived};
     return values;
 }
 
@@ -184,7 +216,7 @@ void registerOrderCommands(cli::Command& root) {
     cli::Command& order = root.at("order");
     order.persistentFlags().addText("lang", "l", "", kLangUsage);
 
-    auto& ls = order.add("ls", "List orders", runOrderLs);
+    auto& ls = order.add("ls", "List orders");
     ls.prints = json::prints<json::List<records::order>>();
     ls.aliases = {"list"};
     ls.longHelp =
@@ -197,25 +229,33 @@ void registerOrderCommands(cli::Command& root) {
     ls.flags().addText("archived", "", "exclude",
                        "Filters the order by 'archived' property. Allowed values are: (include | exclude | only)");
     ls.markChoices("archived", {"include", "exclude", "only"});
-    api::addPaginationFlags(ls);
-    addOrderLsFlags(ls);
+    auto& lsOptions = ls.handle(runOrderLs);
+    api::addPaginationFlags(ls, lsOptions.paging);
+    addOrderLsFlags(ls, lsOptions.filter);
+    ls.bind("archived", lsOptions.filter.archived);
+    ls.bind("all", lsOptions.all);
+    ls.bind("states", lsOptions.states);
+    ls.bind("order-ids", lsOptions.orderIDs);
 
-    auto& get = order.add("get [order-id]", "Retrieve a single order by ID.", runOrderGet, cli::maximumNArgs(1));
+    auto& get = order.add("get [order-id]", "Retrieve a single order by ID.", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::order>();
     get.flags().addInt("order-id", "", 0, "The ID of the order");
+    auto& getOptions = get.handle(runOrderGet);
+    get.bind("order-id", getOptions.orderID);
+    get.bind("lang", getOptions.lang);
 
     auto& getEntries =
         get.add("classifier-entry", "Retrieve the list of external classifier entries attached to an order.",
-                runOrderGetExternalClassifier, cli::maximumNArgs(1));
-    getEntries.prints = json::prints<json::List<records::classifierEntry>>();
+                {}, cli::maximumNArgs(1));
     getEntries.aliases = {"class-e"};
     getEntries.flags().addInt("order-id", "", 0, "The ID of the order");
+    api::handleGetClassifierEntries(getEntries, "api/order", "order-id");
 
     registerOrderEditCommands(order);
 
     auto& add = order.add("add", "Add other objects to orders");
 
-    auto& addInstruction = add.add("instruction", "Add instruction to order", runOrderAddInstruction, cli::noArgs());
+    auto& addInstruction = add.add("instruction", "Add instruction to order", {}, cli::noArgs());
     addInstruction.prints = json::printsNothing();
     addInstruction.aliases = {"instr"};
     addInstruction.longHelp = "Add an instruction to an order. The order must be in the state \"in-edit\".";
@@ -229,8 +269,15 @@ void registerOrderCommands(cli::Command& root) {
                                    "Specify if the latest instruction should be used");
     addInstruction.markRequired("order-id");
     addInstruction.markRequired("instruction-id");
+    auto& instructionOptions = addInstruction.handle(runOrderAddInstruction);
+    addInstruction.bind("order-id", instructionOptions.orderID);
+    addInstruction.bind("instruction-id", instructionOptions.instructionID);
+    addInstruction.bind("quantity", instructionOptions.quantity);
+    addInstruction.bind("position", instructionOptions.position);
+    addInstruction.bind("sub-assignee-id", instructionOptions.subAssigneeID);
+    addInstruction.bind("use-latest-instruction", instructionOptions.useLatestInstruction);
 
-    auto& addVariables = add.add("variables", "Add variables to order", runOrderAddVariables, cli::noArgs());
+    auto& addVariables = add.add("variables", "Add variables to order", {}, cli::noArgs());
     addVariables.prints = json::printsNothing();
     addVariables.aliases = {"var"};
     addVariables.longHelp =
@@ -238,11 +285,11 @@ void registerOrderCommands(cli::Command& root) {
         "\"in-edit\". The data must be given as a JSON object on standard input.";
     addVariables.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     addVariables.markRequired("order-id");
+    addVariables.bind("order-id", addVariables.handle(runOrderAddVariables).orderID);
 
     auto& addEntry =
         add.add("classifier-entry", "Attach a classifier entry to an order. The order must be in the state 'in-edit'.",
-                runOrderAddClassifierEntry, cli::noArgs());
-    addEntry.prints = json::printsNothing();
+                {}, cli::noArgs());
     addEntry.aliases = {"class-e"};
     addEntry.longHelp =
         "Attach a classifier entry to an order. The order must be in the state 'in-edit'.\n"
@@ -251,13 +298,13 @@ void registerOrderCommands(cli::Command& root) {
     addEntry.markRequired("order-id");
     api::addClassifierEntryAssignFlags(addEntry, "The IDs of the classifier entry (required)",
                                        api::SingleEntryFlag::yes);
+    api::handleClassifierEntryAssignment(addEntry, "order", "order-id", api::Assign::attach, api::SingleEntryFlag::yes);
 
     auto& remove = order.add("remove", "Remove other object from orders");
 
     auto& removeEntry = remove.add("classifier-entry",
                                    "Detach a classifier entry from an order. The order must be in the state 'in-edit'.",
-                                   runOrderRemoveClassifierEntry, cli::noArgs());
-    removeEntry.prints = json::printsNothing();
+                                   {}, cli::noArgs());
     removeEntry.aliases = {"class-e"};
     removeEntry.longHelp =
         "Detach a classifier entry from an order. The order must be in the state 'in-edit'.\n"
@@ -266,9 +313,11 @@ void registerOrderCommands(cli::Command& root) {
     removeEntry.markRequired("order-id");
     api::addClassifierEntryAssignFlags(removeEntry, "The ID of the classifier entry (required)",
                                        api::SingleEntryFlag::yes);
+    api::handleClassifierEntryAssignment(removeEntry, "order", "order-id", api::Assign::detach,
+                                         api::SingleEntryFlag::yes);
 
     auto& removeProgress =
-        remove.add("progress", "Remove progress from an order.", runOrderRemoveProgress, cli::noArgs());
+        remove.add("progress", "Remove progress from an order.", {}, cli::noArgs());
     removeProgress.prints = json::printsNothing();
     removeProgress.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     removeProgress.flags().addIntList("progress-ids", "", "The IDs of the progresses to remove (required)");
@@ -277,16 +326,20 @@ void registerOrderCommands(cli::Command& root) {
         "If you only want to remove the report from the order without archiving it use --archived=false");
     removeProgress.markRequired("order-id");
     removeProgress.markRequired("progress-ids");
+    auto& removeOptions = removeProgress.handle(runOrderRemoveProgress);
+    removeProgress.bind("order-id", removeOptions.orderID);
+    removeProgress.bind("progress-ids", removeOptions.progressIDs);
+    removeProgress.bind("archived", removeOptions.archived);
 
     auto& scheduled = order.add("scheduled", "Interact with scheduled orders");
 
-    auto& scheduledLs = scheduled.add("ls", "List all scheduled orders", runOrderScheduledLs, cli::noArgs());
+    auto& scheduledLs = scheduled.add("ls", "List all scheduled orders", {}, cli::noArgs());
     scheduledLs.prints = json::prints<json::List<records::scheduledOrder>>();
     scheduledLs.aliases = {"list"};
     scheduledLs.longHelp =
         "List all scheduled orders. At least the start-date or the due-date time filter has to be given, as a\n"
         "half open interval \"..to\" or a range \"from..to\", in ISO 8601.";
-    addOrderLsFlags(scheduledLs);
+    addOrderLsFlags(scheduledLs, scheduledLs.handle(runOrderScheduledLs));
 }
 
 }  // namespace zem::cmd

@@ -3,6 +3,9 @@
 // scheduled-order listing reuses, and the one-order read behind update, copy and publish.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/command.hpp"
 #include "http/http.hpp"
@@ -11,15 +14,29 @@
 
 namespace zem::cmd {
 
-// Adds the filter flags that `order ls` and `order scheduled ls` have in common.
-void addOrderLsFlags(cli::Command& cmd);
+// The filters that `order ls` and `order scheduled ls` have in common.
+struct OrderLsFilter {
+    std::string startDate, dueDate, createdAt, updatedAt;
+    std::optional<std::string> classifierCombination;  // sent only when given
+    bool includeClassifierChildren = false;
+    bool includeClassifierParents = false;
+    std::vector<std::int64_t> classifierIDs, classifierEntryIDs;
+    std::string lang;
+    std::string search;
+    std::optional<bool> canBeTakenOver;
+    std::vector<std::int64_t> subAssigneeIDs, assigneeIDs, priorities;
+    std::vector<std::string> customOrderIDs;
+    std::string archived;  // only the order listing has --archived; empty: not sent
+};
 
-// Builds the listing query from the filters of `addOrderLsFlags` and, where the command has
-// it, from --archived.
-http::Values orderLsCreateValues(const cli::Command& cmd);
+// Adds the filter flags that `order ls` and `order scheduled ls` have in common, bound to `filter`.
+void addOrderLsFlags(cli::Command& cmd, OrderLsFilter& filter);
 
-// Reads order `id` into `order`; the error text is what the caller prints.
-Result<void> fetchOrder(std::int32_t id, records::order& order);
+// Builds the listing query from `filter`.
+http::Values orderLsCreateValues(const OrderLsFilter& filter);
+
+// Returns the path of order `id`.
+std::string orderPath(std::int64_t id);
 
 // Registers the order leaves that write an order's data or move it through its life.
 void registerOrderEditCommands(cli::Command& order);

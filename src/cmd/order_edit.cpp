@@ -17,8 +17,6 @@
 namespace zem::cmd {
 namespace {
 
-std::string orderPath(std::int32_t id) { return "api/order/" + std::to_string(id); }
-
 struct Transition {
     std::string_view from;
     std::array<std::string_view, 6> to;
@@ -47,33 +45,63 @@ enum class AutomaticCompletion { always, whenGiven };
 
 // Builds the sparse order body from the editing flags: a flag that carries no value leaves its
 // key out, so the server keeps what it has stored.
-std::string createOrderEditJSON(const std::string& name, const cli::Command& cmd, AutomaticCompletion completion) {
+// The values of the editing flags of create and update (create has no --order-id and --state).
+struct OrderEditOptions {
+    std::int64_t orderID = 0;
+    std::string lang;
+    std::string name, description, comments;
+    std::int64_t priority = 0;
+    std::string startDate, dueDate;
+    std::int64_t assigneeID = 0;
+    std::optional<bool> canBeTakenOver;
+    std::optional<std::string> customOrderID;
+    bool automaticCompletion = true;
+    std::optional<bool> automaticCompletionGiven;
+    std::string state;
+};
+
+struct OrderCopyOptions {
+    std::int64_t orderID = 0;
+    std::string lang;
+    std::string state;
+    std::string startDate, endDate;
+    bool useLatestInstruction = false;
+};
+
+// The leaves that name one order (publish also takes --start-date).
+struct OrderIDOptions {
+    std::int64_t orderID = 0;
+    std::string startDate;
+};
+
+std::string createOrderEditJSON(const std::string& name, const OrderEditOptions& options,
+                                AutomaticCompletion completion) {
+    const std::string& state = options.state;
     json::Value::Object body;
     if (!name.empty()) body["name"] = name;
-    if (auto description = cmd.getString("description"); !description.empty()) body["description"] = description;
-    if (auto comments = cmd.getString("comments"); !comments.empty()) body["comments"] = comments;
-    if (auto priority = cmd.getInt("priority"); priority != 0) {
+    if (!options.description.empty()) body["description"] = options.description;
+    if (!options.comments.empty()) body["comments"] = options.comments;
+    if (auto priority = options.priority; priority != 0) {
         if (priority < 1 || priority > 10) fatal("Priority must be between 1 and 10");
         body["priority"] = priority;
     }
-    if (cmd.lookupFlag("state"))
-        if (auto state = cmd.getString("state"); !state.empty()) body["state"] = state;
-    if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
-    if (auto dueDate = cmd.getString("due-date"); !dueDate.empty()) body["dueDate"] = dueDate;
-    if (auto assignee = cmd.getInt("assignee-id"); assignee != 0) body["assigneeId"] = assignee;
-    if (cmd.changed("can-be-taken-over")) body["canBeTakenOver"] = cmd.getBool("can-be-taken-over");
-    if (cmd.changed("custom-order-id")) {
-        auto custom = cmd.getString("custom-order-id");
+    if (!state.empty()) body["state"] = state;
+    if (!options.startDate.empty()) body["startDate"] = options.startDate;
+    if (!options.dueDate.empty()) body["dueDate"] = options.dueDate;
+    if (options.assigneeID != 0) body["assigneeId"] = options.assigneeID;
+    if (options.canBeTakenOver) body["canBeTakenOver"] = *options.canBeTakenOver;
+    if (options.customOrderID) {
+        const std::string& custom = *options.customOrderID;
         body["customOrderId"] = custom.empty() ? json::Value(nullptr) : json::Value(custom);
     }
     // An update that does not name the flag must not switch an order that requires manual
     // completion back to automatic completion.
-    if (completion == AutomaticCompletion::always || cmd.changed("automatic-completion"))
-        body["automaticCompletion"] = cmd.getBool("automatic-completion");
+    if (completion == AutomaticCompletion::always || options.automaticCompletionGiven)
+        body["automaticCompletion"] = options.automaticCompletion;
     return api::encodeBody(json::Value(body));
 }
 
-void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
+void runOrderCreate(const OrderEditOptions& options, const cli::Args& args) {
     api::requireConfig();
     const std::string path = "api/order";
     http::Values query;
@@ -81,68 +109,70 @@ void runOrderCreate(cli::Command& cmd, const cli::Args& args) {
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
-        query = api::langQuery(cmd);
-        std::string name = cmd.getString("name");
+        query = api::langQuery(options.lang);
+        std::string name = options.name;
         if (name.empty() && !args.empty()) name = args[0];
         if (name.empty()) fatal("No name of order specified");
-        body = createOrderEditJSON(name, cmd, AutomaticCompletion::always);
+        body = createOrderEditJSON(name, options, AutomaticCompletion::always);
     }
     auto resp = api::sendOrFail(api::call("POST", path, body, query), "Error creating order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
-void runOrderUpdate(cli::Command& cmd, const cli::Args& args) {
+void runOrderUpdate(const OrderEditOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "order-id");
+    auto id = api::getID(options.orderID, args, "order-id");
     const std::string path = orderPath(id);
-    const http::Values query = api::langQuery(cmd);
+    const http::Values query = api::langQuery(options.lang);
 
-    if (auto state = cmd.getString("state"); !state.empty()) {
+    if (const std::string& state = options.state; !state.empty()) {
         records::order current;
-        if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
+        valueOrFatal(api::fetchInto(orderPath(id), "Error receiving order: ", current));
         if (current.State != state && !mayTransfer(current.State, state))
             fatal("<" + state + "> is not a valid state to transfer to from <" + current.State + ">");
     }
 
-    std::string body = createOrderEditJSON(cmd.getString("name"), cmd, AutomaticCompletion::whenGiven);
+    std::string body = createOrderEditJSON(options.name, options, AutomaticCompletion::whenGiven);
     auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
-void runOrderCopy(cli::Command& cmd, const cli::Args& args) {
+void runOrderCopy(const OrderCopyOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "order-id");
+    auto id = api::getID(options.orderID, args, "order-id");
 
     records::order current;
-    if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
+    valueOrFatal(api::fetchInto(orderPath(id), "Error receiving order: ", current));
     if (current.State == "template") fatal("Order must not be in \"template\" state");
 
     json::Value::Object body;
-    body["state"] = cmd.getString("state");
-    if (auto endDate = cmd.getString("end-date"); !endDate.empty()) body["endDate"] = endDate;
-    if (auto startDate = cmd.getString("start-date"); !startDate.empty()) body["startDate"] = startDate;
-    if (cmd.getBool("use-latest-instruction")) body["useLatestInstruction"] = true;
+    body["state"] = options.state;
+    if (!options.endDate.empty()) body["endDate"] = options.endDate;
+    if (!options.startDate.empty()) body["startDate"] = options.startDate;
+    if (options.useLatestInstruction) body["useLatestInstruction"] = true;
 
-    auto resp = api::sendOrFail(api::call("POST", orderPath(id) + "/copy", api::encodeBody(json::Value(body)), api::langQuery(cmd)), "Error copying order: ");
+    auto resp = api::sendOrFail(
+        api::call("POST", orderPath(id) + "/copy", api::encodeBody(json::Value(body)), api::langQuery(options.lang)),
+        "Error copying order: ");
     records::order order;
     api::printReply(resp, order);
 }
 
-void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
+void runOrderPublish(const OrderIDOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "order-id");
+    auto id = api::getID(options.orderID, args, "order-id");
 
     records::order current;
-    if (auto fetched = fetchOrder(id, current); !fetched) fatal(fetched.error().message);
+    valueOrFatal(api::fetchInto(orderPath(id), "Error receiving order: ", current));
 
     std::string method;
     std::string path = orderPath(id);
     json::Value::Object body{{"state", "not-started"}};
     if (current.State == "template") {
         // Publishing a scheduled order makes the dated order for one start date from its template.
-        auto startDate = cmd.getString("start-date");
+        const std::string& startDate = options.startDate;
         if (startDate.empty()) fatal("For a template order you have to specify a start date");
         body["startDate"] = startDate;
         method = "POST";
@@ -159,8 +189,8 @@ void runOrderPublish(cli::Command& cmd, const cli::Args& args) {
     api::printReply(resp, order);
 }
 
-void setArchived(cli::Command& cmd, const cli::Args& args, bool archived, std::string_view failWord) {
-    auto id = api::getID(cmd, args, "order-id");
+void setArchived(const OrderIDOptions& options, const cli::Args& args, bool archived, std::string_view failWord) {
+    auto id = api::getID(options.orderID, args, "order-id");
     json::Value body = json::Value::Object{{"archived", archived}};
     api::requireConfig();
     const std::string path = orderPath(id);
@@ -169,18 +199,20 @@ void setArchived(cli::Command& cmd, const cli::Args& args, bool archived, std::s
     api::printReply(resp, order);
 }
 
-void runOrderArchive(cli::Command& cmd, const cli::Args& args) { setArchived(cmd, args, true, "Archiving"); }
-
-void runOrderUnarchive(cli::Command& cmd, const cli::Args& args) { setArchived(cmd, args, false, "un-archiving"); }
-
-void runOrderDelete(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "order-id");
-    api::requireConfig();
-    const std::string path = orderPath(id);
-    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
+void runOrderArchive(const OrderIDOptions& options, const cli::Args& args) {
+    setArchived(options, args, true, "Archiving");
 }
 
-void addOrderCreateFlags(cli::Command& cmd) {
+void runOrderUnarchive(const OrderIDOptions& options, const cli::Args& args) {
+    setArchived(options, args, false, "un-archiving");
+}
+
+void runOrderDelete(const OrderIDOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.orderID, args, "order-id");
+    api::sendOrFailRunning(api::call("DELETE", orderPath(id)));
+}
+
+void addOrderCreateFlags(cli::Command& cmd, OrderEditOptions& options) {
     auto& f = cmd.flags();
     f.addText("name", "n", "", "Name of the order");
     f.addText("description", "d", "", "Description of the order");
@@ -194,9 +226,20 @@ void addOrderCreateFlags(cli::Command& cmd) {
     f.addBool("can-be-taken-over", "", false, "Set whether the order can be taken over by another user");
     f.addBool("automatic-completion", "", true,
               "Set true for completing an order automatically or false to require manual completion");
+    cmd.bind("lang", options.lang);
+    cmd.bind("name", options.name);
+    cmd.bind("description", options.description);
+    cmd.bind("comments", options.comments);
+    cmd.bind("priority", options.priority);
+    cmd.bind("start-date", options.startDate);
+    cmd.bind("due-date", options.dueDate);
+    cmd.bind("assignee-id", options.assigneeID);
+    cmd.bind("can-be-taken-over", options.canBeTakenOver);
+    cmd.bind("automatic-completion", options.automaticCompletion);
+    cmd.bind("automatic-completion", options.automaticCompletionGiven);
 }
 
-void addOrderUpdateFlags(cli::Command& cmd) {
+void addOrderUpdateFlags(cli::Command& cmd, OrderEditOptions& options) {
     cmd.flags().addText(
         "state", "", "",
         "The future state of the order.\n"
@@ -212,21 +255,19 @@ void addOrderUpdateFlags(cli::Command& cmd) {
                         "A custom order id for the order - it must be unique within all custom order ids. Submitting\n"
                         "an empty string resets a custom order id. Overwriting an existing custom order id requires\n"
                         "the permission UPDATE_EXISTING_CUSTOM_ORDER_ID.");
+    cmd.bind("state", options.state);
+    cmd.bind("custom-order-id", options.customOrderID);
 }
 
 }  // namespace
 
-Result<void> fetchOrder(std::int32_t id, records::order& order) {
-    if (auto conn = api::loadConfig(); !conn) return std::unexpected(conn.error());
-    auto resp = api::send(api::get(orderPath(id)));
-    if (!resp) return fail("Error receiving order: " + resp.error().message);
-    return json::parseJSONResponse(resp->body, order);
-}
-
 void registerOrderEditCommands(cli::Command& order) {
-    const auto idFlag = [](cli::Command& leaf) { leaf.flags().addInt("order-id", "", 0, "The ID of the order"); };
+    const auto idFlag = [](cli::Command& leaf, std::int64_t& orderID) {
+        leaf.flags().addInt("order-id", "", 0, "The ID of the order");
+        leaf.bind("order-id", orderID);
+    };
 
-    auto& create = order.add("create", "Create order", runOrderCreate, cli::maximumNArgs(1));
+    auto& create = order.add("create", "Create order", {}, cli::maximumNArgs(1));
     create.prints = json::prints<records::order>();
     create.aliases = {"new"};
     create.longHelp =
@@ -234,23 +275,27 @@ void registerOrderEditCommands(cli::Command& order) {
         "With --lang the name is stored in that language, otherwise in the default language. Further settings\n"
         "come from the flags, or the whole order as JSON from standard input.";
     api::describeStdinBody(create);
-    addOrderCreateFlags(create);
+    auto& createOptions = create.handle(runOrderCreate);
+    addOrderCreateFlags(create, createOptions);
     create.flags().addText("custom-order-id", "", "",
                            "A custom order id for this order - it must be unique within all custom order ids");
+    create.bind("custom-order-id", createOptions.customOrderID);
 
-    auto& update = order.add("update [order-id]", "Update order", runOrderUpdate, cli::maximumNArgs(1));
+    auto& update = order.add("update [order-id]", "Update order", {}, cli::maximumNArgs(1));
     update.prints = json::prints<records::order>();
     update.longHelp = "Update the metadata of an order by ID. Without --order-id the first argument is the order ID.";
-    idFlag(update);
-    addOrderCreateFlags(update);
-    addOrderUpdateFlags(update);
+    auto& updateOptions = update.handle(runOrderUpdate);
+    idFlag(update, updateOptions.orderID);
+    addOrderCreateFlags(update, updateOptions);
+    addOrderUpdateFlags(update, updateOptions);
 
-    auto& copy = order.add("copy", "Copy an order", runOrderCopy, cli::maximumNArgs(1));
+    auto& copy = order.add("copy", "Copy an order", {}, cli::maximumNArgs(1));
     copy.prints = json::prints<records::order>();
     copy.longHelp =
         "Duplicate an order into the state \"in-edit\" or \"not-started\". The order must not be in the state\n"
         "\"template\". A start date has to be set.";
-    idFlag(copy);
+    auto& copyOptions = copy.handle(runOrderCopy);
+    idFlag(copy, copyOptions.orderID);
     copy.flags().addText("state", "", "not-started",
                          "The state of the copied order. Possible values: \"in-edit\", \"not-started\"");
     copy.markChoices("state", {"in-edit", "not-started"});
@@ -265,30 +310,37 @@ void registerOrderEditCommands(cli::Command& order) {
     copy.flags().addText("end-date", "", "",
                          "Set an end-date for the copied order, must be according to ISO 8601 (UTC), and seconds have "
                          "to be given, e.g. 2019-07-23T13:10:11+02:00");
+    copy.bind("lang", copyOptions.lang);
+    copy.bind("state", copyOptions.state);
+    copy.bind("use-latest-instruction", copyOptions.useLatestInstruction);
+    copy.bind("start-date", copyOptions.startDate);
+    copy.bind("end-date", copyOptions.endDate);
 
-    auto& publish = order.add("publish [order-id]", "Publish order", runOrderPublish, cli::maximumNArgs(1));
+    auto& publish = order.add("publish [order-id]", "Publish order", {}, cli::maximumNArgs(1));
     publish.prints = json::prints<records::order>();
     publish.longHelp =
         "Publish an order. The first argument is the order ID. The order must be in the state \"in-edit\" or\n"
         "\"template\"; for an order in the state \"template\" the exact start date that belongs to the scheduled\n"
         "order has to be given with --start-date.";
-    idFlag(publish);
+    auto& publishOptions = publish.handle(runOrderPublish);
+    idFlag(publish, publishOptions.orderID);
     publish.flags().addText("start-date", "", "",
                             "The exact start date of the order, must be according to ISO 8601 (UTC), e.g. "
                             "2019-07-23T13:10:11+02:00");
+    publish.bind("start-date", publishOptions.startDate);
 
-    auto& archive = order.add("archive", "Archive order", runOrderArchive, cli::maximumNArgs(1));
+    auto& archive = order.add("archive", "Archive order", {}, cli::maximumNArgs(1));
     archive.prints = json::prints<records::order>();
-    idFlag(archive);
+    idFlag(archive, archive.handle(runOrderArchive).orderID);
 
-    auto& unarchive = order.add("unarchive", "Unarchive order", runOrderUnarchive, cli::maximumNArgs(1));
+    auto& unarchive = order.add("unarchive", "Unarchive order", {}, cli::maximumNArgs(1));
     unarchive.prints = json::prints<records::order>();
-    idFlag(unarchive);
+    idFlag(unarchive, unarchive.handle(runOrderUnarchive).orderID);
 
-    auto& del = order.add("delete [order-id]", "Delete a single order by ID.", runOrderDelete, cli::maximumNArgs(1));
+    auto& del = order.add("delete [order-id]", "Delete a single order by ID.", {}, cli::maximumNArgs(1));
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
-    idFlag(del);
+    idFlag(del, del.handle(runOrderDelete).orderID);
 }
 
 }  // namespace zem::cmd

@@ -9,10 +9,15 @@
 namespace zem::cmd {
 namespace {
 
-void runOrderInstructionAssignmentDelete(cli::Command& cmd, const cli::Args& args) {
+struct AssignmentDeleteOptions {
+    std::int64_t assignmentID = 0;
+};
+
+void runOrderInstructionAssignmentDelete(const AssignmentDeleteOptions& options, const cli::Args& args) {
     api::requireConfig();
-    auto id = api::getID(cmd, args, "order-instruction-assignment-id");
-    api::sendOrFail(api::call("DELETE", "api/order-instruction-assignment/" + std::to_string(id), std::nullopt), "Error deleting order instruction assignment: ");
+    auto id = api::getID(options.assignmentID, args, "order-instruction-assignment-id");
+    api::sendOrFail(api::call("DELETE", "api/order-instruction-assignment/" + std::to_string(id)),
+                    "Error deleting order instruction assignment: ");
     logLine("Deleted order instruction assignment with id: " + std::to_string(id));
 }
 
@@ -22,12 +27,13 @@ void registerOrderInstructionAssignmentCommands(cli::Command& root) {
     cli::Command& group = root.at("order-instruction-assignment");
 
     auto& del = group.add("delete [order-instruction-assignment-id]", "Delete order instruction assignment",
-                          runOrderInstructionAssignmentDelete, cli::maximumNArgs(1));
+                          {}, cli::maximumNArgs(1));
     del.prints = json::printsNothing();
     del.longHelp =
         "Remove an instruction from an order by deleting the order instruction assignment. This is only possible\n"
         "while the order has not been started.";
     del.flags().addInt("order-instruction-assignment-id", "", 0, "The ID of the order instruction assignment");
+    del.bind("order-instruction-assignment-id", del.handle(runOrderInstructionAssignmentDelete).assignmentID);
 }
 
 }  // namespace zem::cmd

@@ -15,7 +15,7 @@ Result<records::pingOutput> ping(const http::Url& serverURL, const std::string& 
     const http::Connection conn{serverURL, token};
     auto probe = api::get("api");
     probe.connection = conn;
-    if (auto r = api::send(probe); !r) return std::unexpected(r.error());
+    ZEM_TRY(api::send(probe));
     auto versionCall = api::get("api/version");
     versionCall.connection = conn;
     auto resp = api::send(versionCall);
@@ -69,8 +69,12 @@ void runPingAllProfiles() {
     if (!failed.empty()) fatal("Error pinging profiles: " + join(failed, ", "));
 }
 
-void runPing(cli::Command& cmd, const cli::Args&) {
-    if (cmd.getBool("all-profiles")) return runPingAllProfiles();
+struct PingOptions {
+    bool allProfiles = false;
+};
+
+void runPing(const PingOptions& options, const cli::Args&) {
+    if (options.allProfiles) return runPingAllProfiles();
     auto conn = valueOrFatal(api::loadConfig(), "Error loading config: ");
     auto out = valueOrFatal(ping(conn.url, conn.token), "Error pinging server. ");
     valueOrFatal(printPingOutput(out), "Error constructing reply: ");
@@ -79,13 +83,14 @@ void runPing(cli::Command& cmd, const cli::Args&) {
 }  // namespace
 
 void registerPingCommand(cli::Command& root) {
-    auto& ping = root.add("ping", "Test connection and authentication", runPing);
+    auto& ping = root.add("ping", "Test connection and authentication");
     ping.prints = json::prints<records::pingOutput>();
     ping.longHelp =
         "Test the connection to the Tarvello server and verify that your authentication token\n"
         "is still valid. If successful the command will return some basic information like the\n"
         "version of the server.";
     ping.flags().addBool("all-profiles", "", false, "Ping every profile of the configuration file");
+    ping.bind("all-profiles", ping.handle(runPing).allProfiles);
 }
 
 }  // namespace zem::cmd

@@ -39,81 +39,105 @@ std::vector<std::string> statesOf(const std::string& state) {
     fatal("State flag could not be parsed: " + state);
 }
 
-void runProgressLs(cli::Command& cmd, const cli::Args&) {
+struct ProgressLsOptions {
+    std::string lang;
+    std::string state;
+    std::string updatedAt, createdAt;
+    std::string classifierCombination;
+    bool includeClassifierChildren = false;
+    bool includeClassifierParents = false;
+    std::vector<std::int64_t> classifierIDs, classifierEntryIDs, orderIDs;
+    std::int64_t createdBy = 0, updatedBy = 0;
+    std::string valueSearch;
+    std::optional<bool> offline;
+    api::PagingOptions paging;
+};
+
+// The values of the leaves that name one progress.
+struct ProgressOptions {
+    std::int64_t progressID = 0;
+    std::string lang;
+    std::string updatedAt;                       // interaction-value
+    std::vector<std::int64_t> interactionTagIDs;  // interaction-value
+    std::string archived;                        // media-feedback
+    std::string name;                            // update
+    bool locked = true;                          // lock
+    std::string note;                            // reopen
+};
+
+void runProgressLs(const ProgressLsOptions& options, const cli::Args&) {
     http::Values values;
-    if (auto states = statesOf(cmd.getString("state")); !states.empty()) values["states"] = states;
-    api::applyPaginationParameters(values, cmd);
-    if (auto updatedAt = cmd.getString("updated-at"); !updatedAt.empty()) values["updatedAt"] = {updatedAt};
-    if (auto createdAt = cmd.getString("created-at"); !createdAt.empty()) values["createdAt"] = {createdAt};
-    values["classifierCombination"] = {cmd.getString("classifier-combination")};
-    if (cmd.getBool("include-classifier-children")) values["includeClassifierChildren"] = {"true"};
-    if (cmd.getBool("include-classifier-parents")) values["includeClassifierParents"] = {"true"};
-    if (auto ids = cmd.getIntList("classifier-entry-ids"); !ids.empty())
-        values["selectedClassifierEntryIds"] = {api::bracketedList(ids)};
-    if (auto ids = cmd.getIntList("classifier-ids"); !ids.empty()) values["selectedClassifierIds"] = {api::bracketedList(ids)};
-    if (auto lang = cmd.getString("lang"); !lang.empty()) values["lang"] = {lang};
-    if (auto createdBy = cmd.getInt("created-by"); createdBy != 0) values["createdBy"] = {std::to_string(createdBy)};
-    if (auto updatedBy = cmd.getInt("updated-by"); updatedBy != 0) values["updatedBy"] = {std::to_string(updatedBy)};
+    if (auto states = statesOf(options.state); !states.empty()) values["states"] = states;
+    api::applyPaginationParameters(values, options.paging);
+    if (!options.updatedAt.empty()) values["updatedAt"] = {options.updatedAt};
+    if (!options.createdAt.empty()) values["createdAt"] = {options.createdAt};
+    values["classifierCombination"] = {options.classifierCombination};
+    if (options.includeClassifierChildren) values["includeClassifierChildren"] = {"true"};
+    if (options.includeClassifierParents) values["includeClassifierParents"] = {"true"};
+    if (!options.classifierEntryIDs.empty())
+        values["selectedClassifierEntryIds"] = {api::bracketedList(options.classifierEntryIDs)};
+    if (!options.classifierIDs.empty()) values["selectedClassifierIds"] = {api::bracketedList(options.classifierIDs)};
+    if (!options.lang.empty()) values["lang"] = {options.lang};
+    if (options.createdBy != 0) values["createdBy"] = {std::to_string(options.createdBy)};
+    if (options.updatedBy != 0) values["updatedBy"] = {std::to_string(options.updatedBy)};
     // The server searches entered values only from three bytes on.
-    if (auto search = cmd.getString("value-search"); !search.empty()) {
+    if (const auto& search = options.valueSearch; !search.empty()) {
         if (search.size() < 3)
             fatal("Submitted flag \"--value-search=" + search +
                   "\" is to short, search string must be at least three characters long.");
         values["valueSearch"] = {search};
     }
-    if (cmd.changed("offline")) values["offline"] = {cmd.getBool("offline") ? "true" : "false"};
-    if (auto ids = cmd.getIntList("order-ids"); !ids.empty()) values["orderIds"] = {api::bracketedList(ids)};
-    api::runPaginatedList<records::paginatedProgress>(cmd, "api/progress", std::move(values), api::Paging::optional);
+    if (options.offline) values["offline"] = {*options.offline ? "true" : "false"};
+    if (!options.orderIDs.empty()) values["orderIds"] = {api::bracketedList(options.orderIDs)};
+    api::runPaginatedList<records::paginatedProgress>(options.paging, "api/progress", std::move(values),
+                                                      api::Paging::optional);
 }
 
-void runProgressGet(cli::Command& cmd, const cli::Args& args) {
-    http::Values values = api::langQuery(cmd);
-    auto id = api::getID(cmd, args, "progress-id");
+void runProgressGet(const ProgressOptions& options, const cli::Args& args) {
+    http::Values values = api::langQuery(options.lang);
+    auto id = api::getID(options.progressID, args, "progress-id");
     records::progress progress;
     api::getAndPrint(progressPath(id), values, progress);
 }
 
-void runProgressGetHistory(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "progress-id");
+void runProgressGetHistory(const ProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.progressID, args, "progress-id");
     json::List<records::progressHistory> history;
     api::getAndPrint("api/progress-history/progress/" + std::to_string(id), {}, history);
 }
 
-void runProgressGetStepLog(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "progress-id");
+void runProgressGetStepLog(const ProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.progressID, args, "progress-id");
     json::List<records::stepLog> stepLogs;
     api::getAndPrint(progressPath(id) + "/step-log-timestamp", {}, stepLogs);
 }
 
-void runProgressGetInteractionValues(cli::Command& cmd, const cli::Args& args) {
+void runProgressGetInteractionValues(const ProgressOptions& options, const cli::Args& args) {
     http::Values values;
-    if (auto updatedAt = cmd.getString("updated-at"); !updatedAt.empty()) values["updatedAt"] = {updatedAt};
+    if (!options.updatedAt.empty()) values["updatedAt"] = {options.updatedAt};
     // Always sent, "[]" when no tag is given.
-    values["interactionTagIds"] = {api::bracketedList(cmd.getIntList("interaction-tag-ids"))};
-    auto id = api::getID(cmd, args, "progress-id");
+    values["interactionTagIds"] = {api::bracketedList(options.interactionTagIDs)};
+    auto id = api::getID(options.progressID, args, "progress-id");
     json::List<records::interactionValue> interactionValues;
     api::getAndPrint(progressPath(id) + "/interaction-value", values, interactionValues);
 }
 
-void runProgressGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
-    api::runGetClassifierEntries(cmd, args, "api/progress", "progress-id");
-}
-
-void runProgressGetMediaFeedback(cli::Command& cmd, const cli::Args& args) {
+void runProgressGetMediaFeedback(const ProgressOptions& options, const cli::Args& args) {
     http::Values values;
     // Passed on unchecked: the server knows which filters it takes.
-    if (auto archived = cmd.getString("archived"); !archived.empty()) values["archived"] = {archived};
-    auto id = api::getID(cmd, args, "progress-id");
+    if (!options.archived.empty()) values["archived"] = {options.archived};
+    auto id = api::getID(options.progressID, args, "progress-id");
     json::List<records::mediaFeedback> feedback;
     api::getAndPrint(progressPath(id) + "/media-feedback", values, feedback);
 }
 
-void runProgressUpdate(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "progress-id");
+void runProgressUpdate(const ProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.progressID, args, "progress-id");
     json::Value::Object body;
-    if (auto name = cmd.getString("name"); !name.empty()) body["name"] = name;
+    if (!options.name.empty()) body["name"] = options.name;
     api::requireConfig();
-    api::sendOrFail(api::call("PUT", progressPath(id), api::encodeBody(json::Value(body))), "Error occurred while updating progress title: ");
+    api::sendOrFail(api::call("PUT", progressPath(id), api::encodeBody(json::Value(body))),
+                    "Error occurred while updating progress title: ");
     logLine("Successfully update progress title");
 }
 
@@ -125,47 +149,46 @@ void lockProgressResponse(bool locked, const Result<http::Response>& outcome) {
     logLine(locked ? "Successfully locked the progress" : "Successfully unlocked the progress");
 }
 
-void runProgressLock(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "progress-id");
-    const bool locked = cmd.getBool("locked");
+void runProgressLock(const ProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.progressID, args, "progress-id");
+    const bool locked = options.locked;
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"locked", locked}}));
     api::requireConfig();
     lockProgressResponse(locked, api::send(api::call("PATCH", progressPath(id) + "/lock", body)));
 }
 
-void runProgressReopen(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "progress-id");
-    const http::Values values = api::langQuery(cmd);
+void runProgressReopen(const ProgressOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.progressID, args, "progress-id");
+    const http::Values values = api::langQuery(options.lang);
     // The framework only sees that --note was written; an empty reason is refused here.
-    auto note = cmd.getString("note");
+    const auto& note = options.note;
     if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress");
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"note", note}}));
     api::requireConfig();
-    auto resp = api::sendOrFail(api::call("PATCH", progressPath(id) + "/reopen", body, values), "Error occurred while reopening progress: ");
+    auto resp = api::sendOrFail(api::call("PATCH", progressPath(id) + "/reopen", body, values),
+                                "Error occurred while reopening progress: ");
     records::progress progress;
     api::printReply(resp, progress);
 }
 
-void runProgressAddClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "progress", "progress-id", api::Assign::attach, api::SingleEntryFlag::no);
-}
-
-void runProgressRemoveClassifierEntry(cli::Command& cmd, const cli::Args&) {
-    api::runClassifierEntryAssignment(cmd, "progress", "progress-id", api::Assign::detach, api::SingleEntryFlag::no);
-}
-
-void addProgressIDFlag(cli::Command& cmd, std::string usage = "The ID of the progress") {
+// Adds --progress-id and makes `run` the leaf's handler; returns its options, --lang bound.
+ProgressOptions& addProgressIDFlag(cli::Command& cmd, void (*run)(const ProgressOptions&, const cli::Args&),
+                                   std::string usage = "The ID of the progress") {
     cmd.flags().addInt("progress-id", "", 0, std::move(usage));
+    auto& options = cmd.handle(run);
+    cmd.bind("progress-id", options.progressID);
+    cmd.bind("lang", options.lang);
+    return options;
 }
 
-void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, cli::Handler run) {
-    auto& leaf = parent.add("classifier-entry", std::move(shortHelp), std::move(run));
-    leaf.prints = json::printsNothing();
+void addClassifierEntryLeaf(cli::Command& parent, std::string shortHelp, std::string longHelp, api::Assign assign) {
+    auto& leaf = parent.add("classifier-entry", std::move(shortHelp));
     leaf.longHelp = std::move(longHelp);
     api::addClassifierEntryAssignFlags(leaf, "The IDs of the classifier entries (required)", api::SingleEntryFlag::no);
-    addProgressIDFlag(leaf, "The ID of the progress (required)");
+    leaf.flags().addInt("progress-id", "", 0, "The ID of the progress (required)");
     leaf.markRequired("classifier-entry-ids");
     leaf.markRequired("progress-id");
+    api::handleClassifierEntryAssignment(leaf, "progress", "progress-id", assign, api::SingleEntryFlag::no);
 }
 
 }  // namespace
@@ -175,7 +198,7 @@ void registerProgressCommands(cli::Command& root) {
     progress.persistentFlags().addText(
         "lang", "l", "", "Language to use; if not set the servers default is used; does not always have an effect");
 
-    auto& ls = progress.add("ls", "List all progresses", runProgressLs, cli::noArgs());
+    auto& ls = progress.add("ls", "List all progresses", {}, cli::noArgs());
     ls.prints = json::prints<json::List<records::progressWithoutPDFProperty>>();
     ls.aliases = {"list"};
     ls.longHelp =
@@ -203,66 +226,87 @@ void registerProgressCommands(cli::Command& root) {
                   "Filter progress by offline property if not explicitly set the results will not be filtered");
         f.addIntList("order-ids", "", "Filter list by order ids. Usage: --order-ids=1,2,3");
     }
-    api::addPaginationFlags(ls);
+    auto& lsOptions = ls.handle(runProgressLs);
+    api::addPaginationFlags(ls, lsOptions.paging);
+    ls.bind("lang", lsOptions.lang);
+    ls.bind("state", lsOptions.state);
+    ls.bind("updated-at", lsOptions.updatedAt);
+    ls.bind("created-at", lsOptions.createdAt);
+    ls.bind("classifier-combination", lsOptions.classifierCombination);
+    ls.bind("include-classifier-children", lsOptions.includeClassifierChildren);
+    ls.bind("include-classifier-parents", lsOptions.includeClassifierParents);
+    ls.bind("classifier-ids", lsOptions.classifierIDs);
+    ls.bind("classifier-entry-ids", lsOptions.classifierEntryIDs);
+    ls.bind("created-by", lsOptions.createdBy);
+    ls.bind("updated-by", lsOptions.updatedBy);
+    ls.bind("value-search", lsOptions.valueSearch);
+    ls.bind("offline", lsOptions.offline);
+    ls.bind("order-ids", lsOptions.orderIDs);
 
-    auto& get = progress.add("get [progress-id]", "Retrieve a single progress by ID.", runProgressGet,
+    auto& get = progress.add("get [progress-id]", "Retrieve a single progress by ID.", {},
                              cli::maximumNArgs(1));
     get.prints = json::prints<records::progress>();
-    addProgressIDFlag(get);
+    addProgressIDFlag(get, runProgressGet);
 
-    auto& stepLog = get.add("step-log [progress-id]", "Get step logs", runProgressGetStepLog, cli::maximumNArgs(1));
+    auto& stepLog = get.add("step-log [progress-id]", "Get step logs", {}, cli::maximumNArgs(1));
     stepLog.prints = json::prints<json::List<records::stepLog>>();
     stepLog.longHelp = "Get step logs for progress which contains information when steps in progress where last opened";
-    addProgressIDFlag(stepLog);
+    addProgressIDFlag(stepLog, runProgressGetStepLog);
 
     auto& interactionValue = get.add("interaction-value",
                                      "Retrieve the list of interaction values attached to a progress.",
-                                     runProgressGetInteractionValues, cli::maximumNArgs(1));
+                                     {}, cli::maximumNArgs(1));
     interactionValue.prints = json::prints<json::List<records::interactionValue>>();
-    addProgressIDFlag(interactionValue);
+    auto& valueOptions = addProgressIDFlag(interactionValue, runProgressGetInteractionValues);
     interactionValue.flags().addText("updated-at", "", "", timeRangeUsage("updated-at"));
     interactionValue.flags().addIntList("interaction-tag-ids", "",
                                         "Interaction tag ids to filter down values to only values of interactions "
                                         "with those tags attached. Multiple values can be separated by comma");
+    interactionValue.bind("updated-at", valueOptions.updatedAt);
+    interactionValue.bind("interaction-tag-ids", valueOptions.interactionTagIDs);
 
     auto& classifierEntry = get.add("classifier-entry [progress-id]",
                                     "Retrieve the list of external classifier entries attached to the progress.",
-                                    runProgressGetExternalClassifier, cli::maximumNArgs(1));
-    classifierEntry.prints = json::prints<json::List<records::classifierEntry>>();
-    addProgressIDFlag(classifierEntry);
+                                    {}, cli::maximumNArgs(1));
+    classifierEntry.flags().addInt("progress-id", "", 0, "The ID of the progress");
+    api::handleGetClassifierEntries(classifierEntry, "api/progress", "progress-id");
 
     auto& mediaFeedback = get.add("media-feedback [progress-id]",
                                   "Retrieve the list of media feedback attached to the progress.",
-                                  runProgressGetMediaFeedback);
+                                  {});
     mediaFeedback.prints = json::prints<json::List<records::mediaFeedback>>();
-    addProgressIDFlag(mediaFeedback);
+    auto& feedbackOptions = addProgressIDFlag(mediaFeedback, runProgressGetMediaFeedback);
     mediaFeedback.flags().addText("archived", "", "exclude",
                                   "Filters the media feedback by 'archived' property. Allowed values are: (include | "
                                   "exclude | only)");
     mediaFeedback.markChoices("archived", {"include", "exclude", "only"});
+    mediaFeedback.bind("archived", feedbackOptions.archived);
 
-    auto& history = progress.add("history [progress-id]", "Get progress history", runProgressGetHistory,
+    auto& history = progress.add("history [progress-id]", "Get progress history", {},
                                  cli::maximumNArgs(1));
     history.prints = json::prints<json::List<records::progressHistory>>();
     history.longHelp = "Get history of progress state changes and changes in the passed property";
-    addProgressIDFlag(history);
+    addProgressIDFlag(history, runProgressGetHistory);
 
-    auto& update = progress.add("update [progress-id]", "Update the metadata of a progress by ID.", runProgressUpdate);
+    auto& update = progress.add("update [progress-id]", "Update the metadata of a progress by ID.");
     update.prints = json::printsNothing();
-    addProgressIDFlag(update);
+    auto& updateOptions = addProgressIDFlag(update, runProgressUpdate);
     update.flags().addText("name", "", "", "New name of the progress");
+    update.bind("name", updateOptions.name);
 
-    auto& lock = progress.add("lock [progress-id]", "Lock and Unlock progress by ID", runProgressLock);
+    auto& lock = progress.add("lock [progress-id]", "Lock and Unlock progress by ID");
     lock.prints = json::printsNothing();
-    addProgressIDFlag(lock);
+    auto& lockOptions = addProgressIDFlag(lock, runProgressLock);
     lock.flags().addBool("locked", "", true, "The progress should be lock or unlock");
+    lock.bind("locked", lockOptions.locked);
     lock.markRequired("progress-id");
     lock.markRequired("locked");
 
-    auto& reopen = progress.add("reopen [progress-id]", "Reopen progress by ID", runProgressReopen);
+    auto& reopen = progress.add("reopen [progress-id]", "Reopen progress by ID");
     reopen.prints = json::prints<records::progress>();
-    addProgressIDFlag(reopen);
+    auto& reopenOptions = addProgressIDFlag(reopen, runProgressReopen);
     reopen.flags().addText("note", "", "", "Reason of reopening progress");
+    reopen.bind("note", reopenOptions.note);
     reopen.markRequired("progress-id");
     reopen.markRequired("note");
 
@@ -270,13 +314,13 @@ void registerProgressCommands(cli::Command& root) {
     addClassifierEntryLeaf(add, "Add classifier entry",
                            "Add classifier entry in progress. In case any of the progress or external classifier "
                            "entry ids \ndoesn't exist, the command will automatically ignore it not resulting in an error",
-                           runProgressAddClassifierEntry);
+                           api::Assign::attach);
     auto& remove = progress.add("remove", "Remove entities from progress");
     addClassifierEntryLeaf(remove, "Remove classifier entry",
                            "Remove classifier entry from progress. In case any of the progress or external classifier "
                            "entry ids \ndoesn't exist, the command will automatically ignore it not resulting in an "
                            "error",
-                           runProgressRemoveClassifierEntry);
+                           api::Assign::detach);
 
     registerProgressReportCommands(progress);
 }

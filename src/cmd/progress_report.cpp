@@ -1,14 +1,16 @@
 // Turning a progress into a local file: the CSV export, and the report PDF that the server
 // renders on request and the command waits for.
 
+#include <array>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "api/request.hpp"
 #include "cmd/progress.hpp"
-#include "json/describe.hpp"
 #include "http/transfer.hpp"
+#include "json/describe.hpp"
 #include "records/progress.hpp"
 #include "util/progress.hpp"
 
@@ -60,13 +62,25 @@ void writeExport(const std::string& path, std::string_view data) {
         fatal((written.error().opened ? "Error writing file: " : "Error creating file: ") + written.error().message);
 }
 
-void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
-    std::string target = cmd.getString("filepath");
+struct ProgressDownloadCsvOptions {
+    std::string filepath;
+    bool custom = false;
+};
+
+// The values of the report's flags: --lang, --filepath and one switch per row of kReportSwitches.
+struct ProgressGeneratePdfOptions {
+    std::string lang;
+    std::string filepath;
+    std::array<bool, std::size(kReportSwitches)> switches{};
+};
+
+void runProgressDownloadCsv(const ProgressDownloadCsvOptions& options, const cli::Args& args) {
+    std::string target = options.filepath;
     if (target.empty()) target = "./report_" + args[0] + ".csv";
     api::requireConfig();
     const std::string path = "api/progress/" + args[0] + "/csv";
     http::Values values;
-    if (cmd.getBool("custom")) values["custom"] = {"true"};
+    if (options.custom) values["custom"] = {"true"};
     auto resp = api::sendOrFail(api::get(path, values), "Error running GET " + path + ": ");
     records::progressCsv csv;
     valueOrFatal(json::parseJSONResponse(resp.body, csv));
@@ -75,10 +89,11 @@ void runProgressDownloadCsv(cli::Command& cmd, const cli::Args& args) {
 
 // Tells whether `report` was rendered with the settings the command asked for, for the
 // progress's current revision.
-bool matchesSettings(const records::reportPdf& report, const cli::Command& cmd, const std::string& localeCode,
+bool matchesSettings(const records::reportPdf& report, const ProgressGeneratePdfOptions& options,
+                     const std::string& localeCode,
                      std::uint32_t revision) {
-    for (const auto& s : kReportSwitches)
-        if (report.*s.member != cmd.getBool(s.flag)) return false;
+    for (std::size_t i = 0; i < std::size(kReportSwitches); ++i)
+        if (report.*kReportSwitches[i].member != options.switches[i]) return false;
     return report.LocaleCode == localeCode && report.Revision == revision;
 }
 
@@ -89,10 +104,10 @@ bool isTolerableGenerateFailure(const std::string& text) {
            text.find("\"code\":1005") != std::string::npos;
 }
 
-void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
-    const std::string localeCode = cmd.getString("lang");
+void runProgressGeneratePdf(const ProgressGeneratePdfOptions& options, const cli::Args& args) {
+    const std::string& localeCode = options.lang;
     json::Value::Object settings{{"localeCode", localeCode}};
-    for (const auto& s : kReportSwitches) settings[s.key] = cmd.getBool(s.flag);
+    for (std::size_t i = 0; i < std::size(kReportSwitches); ++i) settings[kReportSwitches[i].key] = options.switches[i];
     const std::string body = api::encodeBody(json::Value(settings));
 
     api::requireConfig();
@@ -109,9 +124,9 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
         valueOrFatal(json::parseJSONResponse(resp.body, progress));
         if (!progress.PDFs) continue;
         for (const auto& report : *progress.PDFs) {
-            if (!matchesSettings(report, cmd, localeCode, progress.Revision)) continue;
+            if (!matchesSettings(report, options, localeCode, progress.Revision)) continue;
             if (report.Status == "completed") {
-                std::string target = cmd.getString("filepath");
+                std::string target = options.filepath;
                 if (target.empty()) target = "./report_" + args[0] + ".pdf";
                 api::sendOrFail(api::download("api/report-pdf/" + std::to_string(report.ID) + "/file", target));
                 return;
@@ -128,7 +143,7 @@ void runProgressGeneratePdf(cli::Command& cmd, const cli::Args& args) {
 }  // namespace
 
 void registerProgressReportCommands(cli::Command& progress) {
-    auto& csv = progress.add("download-csv [progress-id]", "Download a progress as csv", runProgressDownloadCsv,
+    auto& csv = progress.add("download-csv [progress-id]", "Download a progress as csv", {},
                              cli::exactArgs(1));
     csv.prints = json::printsFile();
     csv.longHelp =
@@ -136,15 +151,25 @@ void registerProgressReportCommands(cli::Command& progress) {
         "the file will be downloaded to the current directory.";
     csv.flags().addText("filepath", "", "", "Download filepath");
     csv.flags().addBool("custom", "", false, "Get custom csv report");
+    auto& csvOptions = csv.handle(runProgressDownloadCsv);
+    csv.bind("filepath", csvOptions.filepath);
+    csv.bind("custom", csvOptions.custom);
 
     auto& pdf = progress.add("generate-report-pdf [progress-id]", "Generate and download a report-pdf for a progress",
-                             runProgressGeneratePdf, cli::exactArgs(1));
+                             {}, cli::exactArgs(1));
     pdf.prints = json::printsFile();
     pdf.longHelp = "Generate and download a report-pdf for a progress, the language of the pdf must be specified.";
     pdf.flags().addText("filepath", "", "", "Download filepath");
     pdf.flags().addText("lang", "l", "", "Language of output pdf (required)");
     pdf.markRequired("lang");
-    for (const auto& s : kReportSwitches) pdf.flags().addBool(s.flag, "", s.byDefault, s.usage);
+    auto& pdfOptions = pdf.handle(runProgressGeneratePdf);
+    pdf.bind("filepath", pdfOptions.filepath);
+    pdf.bind("lang", pdfOptions.lang);
+    for (std::size_t i = 0; i < std::size(kReportSwitches); ++i) {
+        const auto& s = kReportSwitches[i];
+        pdf.flags().addBool(s.flag, "", s.byDefault, s.usage);
+        pdf.bind(s.flag, pdfOptions.switches[i]);
+    }
 }
 
 }  // namespace zem::cmd

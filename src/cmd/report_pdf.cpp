@@ -8,8 +8,12 @@
 namespace zem::cmd {
 namespace {
 
-void runReportPdfLs(cli::Command& cmd, const cli::Args&) {
-    const auto progressID = cmd.getInt("progress-id");
+struct ReportPdfLsOptions {
+    std::int64_t progressID = 0;
+};
+
+void runReportPdfLs(const ReportPdfLsOptions& options, const cli::Args&) {
+    const auto progressID = options.progressID;
     if (progressID == 0) {
         json::List<records::reportPdf> reports;
         api::getAndPrint("api/report-pdf", {}, reports);
@@ -24,8 +28,8 @@ void runReportPdfLs(cli::Command& cmd, const cli::Args&) {
     valueOrFatal(json::output().print(progress.PDFs, json::kEscapedLayout));
 }
 
-void runReportPdfDownload(cli::Command& cmd, const cli::Args& args) {
-    runMediaDownload(cmd, "api/report-pdf/" + args[0] + "/file", "./report_" + args[0] + ".pdf");
+void runReportPdfDownload(const DownloadOptions& options, const cli::Args& args) {
+    runMediaDownload(options, "api/report-pdf/" + args[0] + "/file", "./report_" + args[0] + ".pdf");
 }
 
 }  // namespace
@@ -33,11 +37,12 @@ void runReportPdfDownload(cli::Command& cmd, const cli::Args& args) {
 void registerReportPdfCommands(cli::Command& root) {
     cli::Command& reportPdf = root.at("report-pdf");
 
-    auto& ls = reportPdf.add("ls", "List all report-pdfs", runReportPdfLs, cli::noArgs());
+    auto& ls = reportPdf.add("ls", "List all report-pdfs", {}, cli::noArgs());
     ls.prints = json::prints<json::List<records::reportPdf>>();
     ls.aliases = {"list"};
     ls.longHelp = "List all report-pdfs. This can be filtered by submitting a progress-id.";
     ls.flags().addInt("progress-id", "", 0, "The id of a progress");
+    ls.bind("progress-id", ls.handle(runReportPdfLs).progressID);
 
     addDownloadCommand(reportPdf, "Download a report-pdf",
                        "Download an existing report-pdf given by the report pdf id. If no filepath is specified\n"

@@ -148,15 +148,16 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     root->shortHelp = "Command Line Interface for Tarvello";
     root->longHelp = kRootLong;
     root->version = ZEM_VERSION;
-    root->persistentFlags().addText("config", "", "", "Config file (default is ./.zem.yaml)");
+    const cli::Flag* configFile =
+        &root->persistentFlags().addText("config", "", "", "Config file (default is ./.zem.yaml)");
     root->markFilename("config");
-    root->persistentFlags().addText("profile", "", "",
-                                    "Profile of the config file to use (default from ZEM_PROFILE)");
-    root->persistentFlags().addBool("no-progress", "", false,
-                                    "Show no progress line for long work (shown only when stderr is a terminal)");
-    root->addInitializer([](cli::Command& cmd) {
-        progress::configure(!cmd.getBool("no-progress"));
-        if (auto r = config::initConfig(cmd.getString("config"), cmd.getString("profile")); !r) fatal(r.error().message);
+    const cli::Flag* profile = &root->persistentFlags().addText(
+        "profile", "", "", "Profile of the config file to use (default from ZEM_PROFILE)");
+    const cli::Flag* noProgress = &root->persistentFlags().addBool(
+        "no-progress", "", false, "Show no progress line for long work (shown only when stderr is a terminal)");
+    root->addInitializer([configFile, profile, noProgress](cli::Command& cmd) {
+        progress::configure(!noProgress->boolValue);
+        if (auto r = config::initConfig(configFile->textValue, profile->textValue); !r) fatal(r.error().message);
         // Login may create the profile; every other command needs it to exist.
         if (cmd.name() != "login")
             if (auto found = config::store().checkProfile(); !found) fatal(found.error().message);

@@ -9,12 +9,19 @@
 namespace zem::cmd {
 namespace {
 
-void runShareLinkInstruction(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "instruction-id");
-    http::Values query = api::langQuery(cmd);
-    query["useLatestVersion"] = {cmd.getBool("use-latest-version") ? "true" : "false"};
+struct ShareLinkInstructionOptions {
+    std::int64_t instructionID = 0;
+    std::string lang;
+    bool useLatestVersion = true;
+    std::string displayTarget;
+};
+
+void runShareLinkInstruction(const ShareLinkInstructionOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.instructionID, args, "instruction-id");
+    http::Values query = api::langQuery(options.lang);
+    query["useLatestVersion"] = {options.useLatestVersion ? "true" : "false"};
     // Tarvello knows "cardView" and "firstStep"; anything else is left for the server to judge.
-    if (auto target = cmd.getString("display-target"); !target.empty()) query["displayTarget"] = {target};
+    if (!options.displayTarget.empty()) query["displayTarget"] = {options.displayTarget};
     records::shareLink link;
     api::getAndPrint("api/internal-shared-link/instruction/" + std::to_string(id), query, link);
 }
@@ -24,7 +31,7 @@ void runShareLinkInstruction(cli::Command& cmd, const cli::Args& args) {
 void registerShareLinkCommands(cli::Command& root) {
     cli::Command& shareLink = root.at("share-link");
 
-    auto& instruction = shareLink.add("instruction", "Create a share link", runShareLinkInstruction, cli::maximumNArgs(1));
+    auto& instruction = shareLink.add("instruction", "Create a share link", {}, cli::maximumNArgs(1));
     instruction.prints = json::prints<records::shareLink>();
     instruction.longHelp = "Create a share Link for an instruction. You have to give an instruction-id, other flags are optional.";
     instruction.flags().addInt("instruction-id", "", 0, "The ID of the instruction");
@@ -36,6 +43,11 @@ void registerShareLinkCommands(cli::Command& root) {
     instruction.flags().addText("display-target", "", "",
                                 "Select the instruction processing entry point: \"cardView\" launches process in card "
                                 "view, \"firstStep\" launches process in first instruction step");
+    auto& options = instruction.handle(runShareLinkInstruction);
+    instruction.bind("instruction-id", options.instructionID);
+    instruction.bind("lang", options.lang);
+    instruction.bind("use-latest-version", options.useLatestVersion);
+    instruction.bind("display-target", options.displayTarget);
 }
 
 }  // namespace zem::cmd

@@ -16,21 +16,31 @@ bool isCreatableStepType(const std::string& type) {
     return lowered == "tutorial" || lowered == "default";
 }
 
-void runStepGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "step-id");
-    http::Values query = api::langQuery(cmd);
+struct StepGetOptions {
+    std::int64_t stepID = 0;
+    std::string lang;
+};
+
+struct StepCreateOptions {
+    std::int64_t instructionID = 0;
+    std::string type, name, lang;
+};
+
+void runStepGet(const StepGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.stepID, args, "step-id");
+    http::Values query = api::langQuery(options.lang);
     records::step step;
     api::getAndPrint("api/step/" + std::to_string(id), query, step);
 }
 
-void runStepCreate(cli::Command& cmd, const cli::Args& args) {
+void runStepCreate(const StepCreateOptions& options, const cli::Args& args) {
     api::requireConfig();
-    http::Values query{{"lang", {cmd.getString("lang")}}};
+    http::Values query{{"lang", {options.lang}}};
     // The server stores the type as sent, so it goes out exactly as typed.
-    const std::string type = cmd.getString("type");
-    json::Value::Object body{{"name", cmd.getString("name")}, {"type", type}};
+    const std::string& type = options.type;
+    json::Value::Object body{{"name", options.name}, {"type", type}};
     if (!isCreatableStepType(type)) fatal("Currently 'tutorial' and 'default' steps can be created");
-    auto instructionID = api::getID(cmd, args, "instruction-id");
+    auto instructionID = api::getID(options.instructionID, args, "instruction-id");
     const std::string path = "api/instruction/" + std::to_string(instructionID) + "/step-list";
     auto resp = api::sendOrFail(api::call("POST", path, api::encodeBody(json::Value(body)), query), "Error creating step: ");
     records::createdStep created;
@@ -43,12 +53,15 @@ void runStepCreate(cli::Command& cmd, const cli::Args& args) {
 void registerStepCommands(cli::Command& root) {
     cli::Command& step = root.at("step");
 
-    auto& get = step.add("get", "Retrieve a single step by ID", runStepGet, cli::maximumNArgs(1));
+    auto& get = step.add("get", "Retrieve a single step by ID", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::step>();
     get.flags().addInt("step-id", "", 0, "The ID of the step");
     get.flags().addText("lang", "", "", "The language of the step");
+    auto& getOptions = get.handle(runStepGet);
+    get.bind("step-id", getOptions.stepID);
+    get.bind("lang", getOptions.lang);
 
-    auto& create = step.add("create", "Creates a step", runStepCreate, cli::maximumNArgs(4));
+    auto& create = step.add("create", "Creates a step", {}, cli::maximumNArgs(4));
     create.prints = json::prints<records::step>();
     create.longHelp =
         "Creates a step for an instruction with a name, type and language. The supported types are \"tutorial\" and "
@@ -61,6 +74,11 @@ void registerStepCommands(cli::Command& root) {
     create.markRequired("type");
     create.markRequired("name");
     create.markRequired("lang");
+    auto& createOptions = create.handle(runStepCreate);
+    create.bind("instruction-id", createOptions.instructionID);
+    create.bind("type", createOptions.type);
+    create.bind("name", createOptions.name);
+    create.bind("lang", createOptions.lang);
 }
 
 }  // namespace zem::cmd

@@ -31,32 +31,42 @@ void applyCustomPaginatedParameterToTask(const std::string& pageSize, std::int64
     values["pageSize"] = {std::to_string(std::max(*size, kTaskMinPageSize))};
 }
 
-void runTaskLs(cli::Command& cmd, const cli::Args&) {
-    http::Values values;
-    if (auto states = cmd.getStringList("states"); !states.empty()) values["states"] = states;
-    if (auto createdAt = cmd.getString("created-at"); !createdAt.empty()) values["createdAt"] = {createdAt};
-    if (auto dueDate = cmd.getString("due-date"); !dueDate.empty()) values["dueDate"] = {dueDate};
+struct TaskLsOptions {
+    std::vector<std::string> states;
+    std::string createdAt, dueDate;
+    api::PagingOptions paging;
+};
 
-    const std::string pageSize = cmd.getString("page-size");
+struct TaskGetOptions {
+    std::int64_t taskID = 0;
+};
+
+void runTaskLs(const TaskLsOptions& options, const cli::Args&) {
+    http::Values values;
+    if (!options.states.empty()) values["states"] = options.states;
+    if (!options.createdAt.empty()) values["createdAt"] = {options.createdAt};
+    if (!options.dueDate.empty()) values["dueDate"] = {options.dueDate};
+
+    const std::string& pageSize = options.paging.pageSize;
     if (pageSize == "all") {
         api::printAllPages<records::paginatedTask>("api/task", std::move(values), "Error parsing model: ", kTaskPageSize);
         return;
     }
-    applyCustomPaginatedParameterToTask(pageSize, cmd.getInt("page-index"), values);
+    applyCustomPaginatedParameterToTask(pageSize, options.paging.pageIndex, values);
     records::paginatedTask page;
     api::getInto("api/task", values, page);
     api::printModel(page.Items, "Error parsing model: ");
 }
 
-void runTaskGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "task-id");
+void runTaskGet(const TaskGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.taskID, args, "task-id");
     records::task task;
     api::getAndPrint(taskPath(id), {}, task);
 }
 
 // The entries come with the task itself; only that list of the answer is printed.
-void runTaskGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "task-id");
+void runTaskGetExternalClassifier(const TaskGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.taskID, args, "task-id");
     api::requireConfig();
     auto resp = api::sendOrFail(api::get(taskPath(id)), "Error occurred while retrieving external classifier entries of the task: ");
     records::classifierEntriesOfTask entries;
@@ -69,7 +79,7 @@ void runTaskGetExternalClassifier(cli::Command& cmd, const cli::Args& args) {
 void registerTaskCommands(cli::Command& root) {
     cli::Command& task = root.at("task");
 
-    auto& ls = task.add("ls", "List the task", runTaskLs);
+    auto& ls = task.add("ls", "List the task");
     ls.prints = json::prints<json::List<records::task>>();
     ls.flags().addTextList("states", "",
                            "Filter the task list by states.Usage: --states=\"not-started\",\"in-progress\"");
@@ -82,16 +92,24 @@ void registerTaskCommands(cli::Command& root) {
                        "ISO 8601 (UTC), e.g. 2019-07-23T13:10:11+02:00..2019-08-23T13:10:11+02:00");
     ls.flags().addText("page-size", "", "100", "Limit the maximum of returned entities. Can be between 20 and 200.");
     ls.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0. (default: \"0\")");
+    auto& lsOptions = ls.handle(runTaskLs);
+    ls.bind("states", lsOptions.states);
+    ls.bind("created-at", lsOptions.createdAt);
+    ls.bind("due-date", lsOptions.dueDate);
+    ls.bind("page-size", lsOptions.paging.pageSize);
+    ls.bind("page-index", lsOptions.paging.pageIndex);
 
-    auto& get = task.add("get [task-id]", "Get single task with ID", runTaskGet, cli::maximumNArgs(1));
+    auto& get = task.add("get [task-id]", "Get single task with ID", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::task>();
     get.flags().addInt("task-id", "", 0, "The ID of the task");
+    get.bind("task-id", get.handle(runTaskGet).taskID);
 
     auto& getEntries =
         get.add("classifier-entry [task-id]", "Retrieve the list of external classifier entries attached to a task.",
-                runTaskGetExternalClassifier, cli::maximumNArgs(1));
+                {}, cli::maximumNArgs(1));
     getEntries.prints = json::prints<json::List<records::classifierEntry>>();
     getEntries.flags().addInt("task-id", "", 0, "The ID of the task");
+    getEntries.bind("task-id", getEntries.handle(runTaskGetExternalClassifier).taskID);
 }
 
 }  // namespace zem::cmd

@@ -110,10 +110,16 @@ bool uploadTranslationObjectAndReturnCustomResponse(const std::vector<records::T
     return errorOccurred;
 }
 
-void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
-    const std::string filepath = cmd.getString("filepath");
-    const std::string format = cmd.getString("format");
-    const bool stopOnError = cmd.getBool("stop-on-error");
+struct TranslationUploadOptions {
+    std::string filepath;
+    std::string format;
+    bool stopOnError = false;
+};
+
+void runUploadTranslation(const TranslationUploadOptions& options, const cli::Args&) {
+    const std::string& filepath = options.filepath;
+    const std::string& format = options.format;
+    const bool stopOnError = options.stopOnError;
     const StructValidator validator;
 
     auto file = http::readWholeFile(filepath);
@@ -165,13 +171,17 @@ void runUploadTranslation(cli::Command& cmd, const cli::Args&) {
 void registerTranslationCommands(cli::Command& root) {
     cli::Command& translation = root.at("translation");
 
-    auto& upload = translation.add("upload", "Upload translation", runUploadTranslation);
+    auto& upload = translation.add("upload", "Upload translation");
     upload.prints = json::prints<json::List<records::Response>>();
     upload.longHelp = kUploadLong;
     upload.flags().addText("filepath", "", "", "Path of the file containing the translations");
     upload.flags().addText("format", "", "json-array", "Format of the file. Currently, only json-array is supported");
     upload.flags().addBool("stop-on-error", "", false, "Stop updating translation after first error");
     upload.markRequired("filepath");
+    auto& options = upload.handle(runUploadTranslation);
+    upload.bind("filepath", options.filepath);
+    upload.bind("format", options.format);
+    upload.bind("stop-on-error", options.stopOnError);
 }
 
 }  // namespace zem::cmd

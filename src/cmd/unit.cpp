@@ -6,24 +6,32 @@
 namespace zem::cmd {
 namespace {
 
+struct UnitGetOptions {
+    std::int64_t unitID = 0;
+};
+
+struct UnitCreateOptions {
+    std::string name;
+};
+
 void runUnitLs(cli::Command&, const cli::Args&) {
     json::List<records::unit> units;
     api::getAndPrint("api/unit", {}, units);
 }
 
-void runUnitGet(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "unit-id");
+void runUnitGet(const UnitGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.unitID, args, "unit-id");
     records::unit unit;
     api::getAndPrint("api/unit/" + std::to_string(id), {}, unit);
 }
 
-void runUnitCreate(cli::Command& cmd, const cli::Args& args) {
+void runUnitCreate(const UnitCreateOptions& options, const cli::Args& args) {
     std::string body;
     if (api::isDataPipedIn()) {
         body = api::getDataFromStdin();
     } else {
         json::Value::Object values;
-        if (auto name = api::getName(cmd, args, "name"); !name.empty()) values["name"] = name;
+        if (auto name = api::getName(options.name, args, "name"); !name.empty()) values["name"] = name;
         body = api::encodeBody(json::Value(values));
     }
     api::requireConfig();
@@ -32,11 +40,9 @@ void runUnitCreate(cli::Command& cmd, const cli::Args& args) {
     api::printReply(resp, unit);
 }
 
-void runUnitDelete(cli::Command& cmd, const cli::Args& args) {
-    auto id = api::getID(cmd, args, "unit-id");
-    api::requireConfig();
-    const std::string path = "/api/unit/" + std::to_string(id);
-    api::sendOrFail(api::call("DELETE", path, std::nullopt), "Error running DELETE " + path + ": ");
+void runUnitDelete(const UnitGetOptions& options, const cli::Args& args) {
+    auto id = api::getID(options.unitID, args, "unit-id");
+    api::sendOrFailRunning(api::call("DELETE", "/api/unit/" + std::to_string(id)));
 }
 
 }  // namespace
@@ -48,22 +54,25 @@ void registerUnitCommands(cli::Command& root) {
     ls.prints = json::prints<json::List<records::unit>>();
     ls.aliases = {"list"};
 
-    auto& get = unit.add("get", "Retrieve a single unit by ID", runUnitGet, cli::maximumNArgs(1));
+    auto& get = unit.add("get", "Retrieve a single unit by ID", {}, cli::maximumNArgs(1));
     get.prints = json::prints<records::unit>();
     get.flags().addInt("unit-id", "", 0, "The ID of the unit");
+    get.bind("unit-id", get.handle(runUnitGet).unitID);
 
-    auto& create = unit.add("create", "Create unit with a unique name (mandatory)", runUnitCreate, cli::maximumNArgs(1));
+    auto& create = unit.add("create", "Create unit with a unique name (mandatory)", {}, cli::maximumNArgs(1));
     create.prints = json::prints<records::unit>();
     create.aliases = {"new"};
     create.flags().addText("name", "", "", "The name of the unit");
     api::describeStdinBody(create);
+    create.bind("name", create.handle(runUnitCreate).name);
 
-    auto& del = unit.add("delete", "Delete unit", runUnitDelete, cli::maximumNArgs(1));
+    auto& del = unit.add("delete", "Delete unit", {}, cli::maximumNArgs(1));
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.longHelp =
         "Delete a single unit by ID. Only possible, if the unit is unused (no interactions refer to it) and a custom unit.";
     del.flags().addInt("unit-id", "", 0, "The ID of the unit");
+    del.bind("unit-id", del.handle(runUnitDelete).unitID);
 }
 
 }  // namespace zem::cmd

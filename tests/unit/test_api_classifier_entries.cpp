@@ -92,40 +92,47 @@ TEST(UpdateClassifierEntries, FailuresNameTheAssetType) {
               "Not configured. Provide a host and a token or configure zem with `zem login`");
 }
 
-// A leaf as the order family declares it: --order-id plus the entry flags.
+// A leaf as the order family declares it: --order-id plus the entry flags, its handler the
+// attach or detach of the order's entries.
 struct AssignLeaf {
     cli::Command cmd;
-    explicit AssignLeaf(SingleEntryFlag single) {
+    AssignLeaf(SingleEntryFlag single, Assign assign) {
         cmd.use = "classifier-entry";
         cmd.flags().addInt("order-id", "", 0, "The ID of the order");
         addClassifierEntryAssignFlags(cmd, "The IDs of the classifier entry (required)", single);
+        handleClassifierEntryAssignment(cmd, "order", "order-id", assign, single);
     }
     void set(const char* flag, const char* value) { ASSERT_TRUE(cmd.lookupFlag(flag)->set(value)); }
+    // Runs the handler as the framework does, the bound values copied first.
+    void run() {
+        cmd.applyBindings();
+        cmd.run(cmd, {});
+    }
 };
 
 TEST(ClassifierEntryAssignment, SingleEntryFlagWinsAndOneOfThemIsNeeded) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     Configured configured(server);
 
-    AssignLeaf both(SingleEntryFlag::yes);
+    AssignLeaf both(SingleEntryFlag::yes, Assign::attach);
     both.set("order-id", "17");
     both.set("classifier-entry-ids", "3,4");
     both.set("classifier-entry-id", "5");
-    capture([&] { runClassifierEntryAssignment(both.cmd, "order", "order-id", Assign::attach, SingleEntryFlag::yes); });
+    capture([&] { both.run(); });
     EXPECT_EQ(server.requests().back().body,
               R"({"assets":{"order":[17]},"externalClassifiers":{"attach":[5],"detach":[]}})");
 
-    AssignLeaf listOnly(SingleEntryFlag::yes);
+    AssignLeaf listOnly(SingleEntryFlag::yes, Assign::detach);
     listOnly.set("order-id", "17");
     listOnly.set("classifier-entry-ids", "3,4");
-    capture([&] { runClassifierEntryAssignment(listOnly.cmd, "order", "order-id", Assign::detach, SingleEntryFlag::yes); });
+    capture([&] { listOnly.run(); });
     EXPECT_EQ(server.requests().back().body,
               R"({"assets":{"order":[17]},"externalClassifiers":{"attach":[],"detach":[3,4]}})");
 
-    AssignLeaf none(SingleEntryFlag::yes);
+    AssignLeaf none(SingleEntryFlag::yes, Assign::attach);
     none.set("order-id", "17");
     const auto before = server.requests().size();
-    EXPECT_EQ(fatalText([&] { runClassifierEntryAssignment(none.cmd, "order", "order-id", Assign::attach, SingleEntryFlag::yes); }),
+    EXPECT_EQ(fatalText([&] { none.run(); }),
               "Either select classifier-entry-id or classifier-entry-ids flag ");
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_TRUE(none.cmd.lookupFlag("classifier-entry-id")->hidden);
@@ -141,21 +148,13 @@ TEST(ClassifierEntryListing, OnePageOrEveryPage) {
         res.set_content(R"({"pageIndex":0,"pageSize":200,"items":[)" + items + "]}", "application/json");
     });
     Configured configured(server);
-    cli::Command cmd;
-    cmd.use = "ls";
-    addPaginationFlags(cmd);
-    ASSERT_TRUE(cmd.lookupFlag("page-size")->set("50"));
-    ASSERT_TRUE(cmd.lookupFlag("page-index")->set("2"));
-    auto page = paginationOnClassifierEntries(cmd, {{"search", {"a b"}}}, std::nullopt);
+    PagingOptions paging{"50", 2};
+    auto page = paginationOnClassifierEntries(paging, {{"search", {"a b"}}}, std::nullopt);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), 1u);
     EXPECT_EQ(server.requests().back().target, "/api/external-classifier-entry?pageIndex=2&pageSize=50&search=a+b");
 
-    cli::Command all;
-    all.use = "ls";
-    addPaginationFlags(all);
-    (void)all.lookupFlag("page-size")->set("all");
-    (void)all.lookupFlag("page-index")->set("-1");
+    PagingOptions all{"all", -1};
     auto every = paginationOnClassifierEntries(all, {}, std::vector<records::classifierEntry>{{.ID = 99}});
     ASSERT_TRUE(every);
     EXPECT_EQ(every->size(), 202u);

@@ -16,14 +16,17 @@ std::string fatalText(const std::function<void()>& f) {
     return "<no fatal>";
 }
 
-cli::Command listCommand(Paging paging, std::optional<const char*> size, std::optional<const char*> index) {
+// The paging flags of a list leaf as given on its command line, read through their binding.
+PagingOptions listCommand(Paging paging, std::optional<const char*> size, std::optional<const char*> index) {
+    PagingOptions options;
     cli::Command cmd;
     cmd.use = "ls";
-    if (paging == Paging::optional) addPaginationFlags(cmd);
-    else addForcePaginationFlags(cmd);
+    if (paging == Paging::optional) addPaginationFlags(cmd, options);
+    else addForcePaginationFlags(cmd, options);
     if (size) (void)cmd.lookupFlag("page-size")->set(*size);
     if (index) (void)cmd.lookupFlag("page-index")->set(*index);
-    return cmd;
+    cmd.applyBindings();
+    return options;
 }
 
 TEST(Pagination, ShouldFetchAll) {
@@ -75,28 +78,70 @@ TEST(Pagination, QueryKeysFromTheFlags) {
 }
 
 TEST(Input, GetIdPrefersTheFlagThenTheArgument) {
-    cli::Command cmd;
-    cmd.use = "get";
-    cmd.flags().addInt("unit-id", "", 0, "The ID of the unit");
-    EXPECT_EQ(getID(cmd, {"7"}, "unit-id"), 7);
-    EXPECT_EQ(getID(cmd, {"-3", "x"}, "unit-id"), -3);
-    EXPECT_EQ(fatalText([&] { getID(cmd, {}, "unit-id"); }), "No unit-id specified");
+    EXPECT_EQ(getID(0, {"7"}, "unit-id"), 7);
+    EXPECT_EQ(getID(0, {"-3", "x"}, "unit-id"), -3);
+    EXPECT_EQ(fatalText([&] { getID(0, {}, "unit-id"); }), "No unit-id specified");
     for (const char* bad : {"x", "1.5", "2147483648", "0x10", ""})
-        EXPECT_EQ(fatalText([&] { getID(cmd, {bad}, "unit-id"); }), "Cannot parse unit-id") << bad;
-    (void)cmd.lookupFlag("unit-id")->set("9");
-    EXPECT_EQ(getID(cmd, {"5"}, "unit-id"), 9);
-    (void)cmd.lookupFlag("unit-id")->set("4294967305");
-    EXPECT_EQ(fatalText([&] { getID(cmd, {}, "unit-id"); }), "Cannot parse unit-id");
-    EXPECT_EQ(fatalText([&] { getID(cmd, {}, "order-id"); }), "No order-id specified");
+        EXPECT_EQ(fatalText([&] { getID(0, {bad}, "unit-id"); }), "Cannot parse unit-id") << bad;
+    EXPECT_EQ(getID(9, {"5"}, "unit-id"), 9);
+    EXPECT_EQ(fatalText([&] { getID(4294967305, {}, "unit-id"); }), "Cannot parse unit-id");
+    EXPECT_EQ(fatalText([&] { getID(0, {}, "order-id"); }), "No order-id specified");
 
-    cmd.flags().addText("name", "", "", "The name");
-    EXPECT_EQ(getName(cmd, {"Litre"}, "name"), "Litre");
-    EXPECT_EQ(getName(cmd, {""}, "name"), "");
-    EXPECT_EQ(fatalText([&] { getName(cmd, {}, "name"); }), "No name specified");
-    (void)cmd.lookupFlag("name")->set("Flag");
-    EXPECT_EQ(getName(cmd, {"Arg"}, "name"), "Flag");
-    EXPECT_EQ(mapStringSlice({"a", "b"}, [](const std::string& s) { return s + "!"; }),
-              (std::vector<std::string>{"a!", "b!"}));
+    EXPECT_EQ(getName("", {"Litre"}, "name"), "Litre");
+    EXPECT_EQ(getName("", {""}, "name"), "");
+    EXPECT_EQ(fatalText([&] { getName("", {}, "name"); }), "No name specified");
+    EXPECT_EQ(getName("Flag", {"Arg"}, "name"), "Flag");
+}
+
+// Flags reach a handler through the values bound at registration: the default when a flag is
+// not given, the given value otherwise; an optional target tells the two apart.
+TEST(Binding, CopiesEveryFlagKindBeforeTheHandlerRuns) {
+    struct Options {
+        bool all = true;
+        std::int64_t id = -1;
+        std::string name = "x";
+        std::vector<std::int64_t> ids;
+        std::vector<std::string> names;
+        std::optional<bool> given;
+        std::optional<std::string> label = "stale";
+    };
+    Options options;
+    cli::Command cmd;
+    cmd.use = "leaf";
+    cmd.flags().addBool("all", "", false, "");
+    cmd.flags().addInt("id", "", 7, "");
+    cmd.flags().addText("name", "", "def", "");
+    cmd.flags().addIntList("ids", "", "");
+    cmd.flags().addTextList("names", "", "");
+    cmd.flags().addBool("given", "", false, "");
+    cmd.flags().addText("label", "", "dflt", "");
+    cmd.bind("all", options.all);
+    cmd.bind("id", options.id);
+    cmd.bind("name", options.name);
+    cmd.bind("ids", options.ids);
+    cmd.bind("names", options.names);
+    cmd.bind("given", options.given);
+    cmd.bind("label", options.label);
+    cmd.applyBindings();
+    EXPECT_FALSE(options.all);
+    EXPECT_EQ(options.id, 7);
+    EXPECT_EQ(options.name, "def");
+    EXPECT_TRUE(options.ids.empty());
+    EXPECT_FALSE(options.given.has_value());
+    EXPECT_FALSE(options.label.has_value());
+
+    const std::pair<const char*, const char*> given[] = {{"all", "true"},    {"id", "12"},       {"name", "n"},
+                                                         {"ids", "1,2"},     {"names", "a,b"},   {"given", "false"},
+                                                         {"label", ""}};
+    for (const auto& [flag, text] : given) ASSERT_TRUE(cmd.lookupFlag(flag)->set(text).has_value()) << flag;
+    cmd.applyBindings();
+    EXPECT_TRUE(options.all);
+    EXPECT_EQ(options.id, 12);
+    EXPECT_EQ(options.name, "n");
+    EXPECT_EQ(options.ids, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(options.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(options.given, std::optional<bool>(false));
+    EXPECT_EQ(options.label, std::optional<std::string>(""));
 }
 
 }  // namespace
