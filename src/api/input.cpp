@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "api/run_options.hpp"
+#include "http/transfer.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
 
@@ -43,6 +44,32 @@ bool isDataPipedIn() {
 void describeStdinBody(cli::Command& leaf) {
     std::string text = leaf.longHelp.empty() ? leaf.shortHelp : leaf.longHelp;
     leaf.longHelp = text + "\n\n" + std::string(kStdinBodyHelp);
+    leaf.flags().addText(std::string(kBodyFileFlag), "", "",
+                         "Send the JSON body from this file instead of building it from the flags (- for standard input)");
+    leaf.markFilename(kBodyFileFlag);
+}
+
+namespace {
+
+bool isStdinPipe() {
+    struct stat st {};
+    return fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile) {
+    if (bodyFile) return readBodySource(*bodyFile);
+    if (isDataPipedIn()) return getDataFromStdin();
+    if (isStdinPipe()) logLine("standard input is a pipe and was not read; pass --body-file - to send it");
+    return std::nullopt;
+}
+
+std::string readBodySource(std::string_view source) {
+    if (source == "-") return getDataFromStdin();
+    auto content = http::readWholeFile(std::string(source));
+    if (!content) fatal("Error reading the request body: " + content.error().message);
+    return std::move(*content);
 }
 
 std::string getDataFromStdin() {

@@ -2,6 +2,7 @@
 // Identifiers from a flag or the first argument, and request bodies from standard input.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,22 @@ std::int32_t getID(std::int64_t flagValue, const cli::Args& args, std::string_vi
 // first argument unchanged; ends the command with "No <flagname> specified" without either.
 std::string getName(const std::string& flagValue, const cli::Args& args, std::string_view flagname);
 
+// The flag that names the request body's file on the commands that take a body instead of
+// their flags (`describeStdinBody` adds it).
+inline constexpr std::string_view kBodyFileFlag = "body-file";
+
 // Tells whether standard input has bytes waiting in it (a non-empty file, for example).
 bool isDataPipedIn();
+
+// Returns the body a command was given instead of its flags: the file `bodyFile` (the value
+// of --body-file; standard input for "-", read to its end whatever it is), else standard input
+// when it is a non-empty file. Returns nothing when the command is to build its body from its
+// flags; then, when standard input is a pipe, one line on stderr says that it was not read.
+std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile);
+
+// Reads a request body from `source`: standard input for "-", else the local file; a failure
+// ends the command ("Error reading the request body: ...").
+std::string readBodySource(std::string_view source);
 
 // Says in the help of a command that takes its body from standard input when that happens,
 // and how a loop over a file keeps it from happening by accident.
@@ -28,9 +43,12 @@ inline constexpr std::string_view kStdinBodyHelp =
     "Standard input is sent as the JSON body instead of the flags when it is a non-empty file\n"
     "(< body.json); a pipe, a terminal or /dev/null is never read. A loop that reads a file must give each\n"
     "command < /dev/null (while read n; do zem ... < /dev/null; done < names.txt), or the rest of the file\n"
-    "becomes the first command's body.";
+    "becomes the first command's body. --body-file FILE sends that file instead, and --body-file - sends\n"
+    "standard input whatever it is, a pipe included.";
 
-// Appends kStdinBodyHelp to the long help of `leaf` (after its short help when it has none).
+// Appends kStdinBodyHelp to the long help of `leaf` (after its short help when it has none)
+// and gives it the --body-file flag, which the leaf binds to the `bodyFile` its handler passes
+// to `givenBody`.
 void describeStdinBody(cli::Command& leaf);
 
 // Reads standard input to its end.

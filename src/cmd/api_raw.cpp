@@ -148,13 +148,6 @@ std::vector<http::Header> headersOf(const std::vector<std::string>& lines) {
     return headers;
 }
 
-std::string readInput(const std::string& source) {
-    if (source == "-") return api::getDataFromStdin();
-    auto content = http::readWholeFile(source);
-    if (!content) fatal("Error reading the request body: " + content.error().message);
-    return std::move(*content);
-}
-
 // Tells whether a reply is JSON: by its Content-Type (application/json or a type ending in
 // +json), or, when it names none, by its body being one JSON value.
 bool isJSONReply(const http::Response& reply) {
@@ -190,7 +183,7 @@ void runApi(const ApiOptions& options, const cli::Args& args) {
         fatal("Flag --output writes the reply as received; the output options do not apply to it");
     if (options.input) {
         if (method == "HEAD") fatal("A HEAD request sends no body: leave out --input");
-        call.body = readInput(*options.input);
+        call.body = api::readBodySource(*options.input);
     }
     api::requireConfig();
 

@@ -131,6 +131,7 @@ struct EntryEditOptions {
     std::int64_t classifierID = 0;  // create
     std::int64_t entryID = 0;       // update
     std::string data;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 struct EntryIDOptions {
@@ -163,8 +164,8 @@ void runClassifierEntryLs(const EntryLsOptions& options, const cli::Args&) {
 void runClassifierEntryCreate(const EntryEditOptions& options, const cli::Args&) {
     api::requireConfig();
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         if (options.classifierID == 0) fatal("No classifier-id for classifier entry specified");
         if (options.data.empty()) fatal("No data for classifier entry specified");
@@ -179,8 +180,8 @@ void runClassifierEntryUpdate(const EntryEditOptions& options, const cli::Args& 
     api::requireConfig();
     const auto id = getClassifierEntryID(options.entryID, args);
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         if (options.data.empty()) fatal("No data for classifier entry specified");
         body = createClassifierEntryUpdateJSON(options.data);
@@ -281,6 +282,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     auto& createOptions = create.handle(runClassifierEntryCreate);
     create.bind("classifier-id", createOptions.classifierID);
     create.bind("data", createOptions.data);
+    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", {},
                              cli::maximumNArgs(2));
@@ -302,6 +304,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     auto& updateOptions = update.handle(runClassifierEntryUpdate);
     update.bind("classifier-entry-id", updateOptions.entryID);
     update.bind("data", updateOptions.data);
+    update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
 
     auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", {},
                           cli::maximumNArgs(1));

@@ -82,6 +82,7 @@ struct GMediaOptions {
 struct GPDFUpdateOptions {
     std::string lang;
     std::string name;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 void runGMediaLs(const GMedia& media, const GMediaOptions& options) {
@@ -106,8 +107,8 @@ void runGPDFUpdate(const GPDFUpdateOptions& options, const cli::Args& args) {
     const std::string path = std::string(kGPDF.path) + "/" + args[0];
     const http::Values query = api::langQuery(options.lang);
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         json::Value::Object values;
         if (!options.name.empty()) values["name"] = options.name;
@@ -210,6 +211,7 @@ void registerGMediaCommands(cli::Command& root) {
     auto& updateOptions = update.handle(runGPDFUpdate);
     update.bind("lang", updateOptions.lang);
     update.bind("name", updateOptions.name);
+    update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
 }
 
 }  // namespace zem::cmd

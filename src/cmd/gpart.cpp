@@ -28,6 +28,7 @@ struct GPartEditOptions {
     std::int64_t categoryID = kCategoryUnset;
     std::string customID;
     std::string file;  // create only
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 struct GPartReplaceImageOptions {
@@ -70,8 +71,8 @@ void runGPartCreate(const GPartEditOptions& options, const cli::Args&) {
     api::requireConfig();
     const http::Values query = api::langQuery(options.lang);
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         if (options.key.empty()) fatal("No key for global part specified");
         body = createPartEditJSON(options, options.key);
@@ -92,7 +93,8 @@ void runGPartUpdate(const GPartEditOptions& options, const cli::Args& args) {
     api::requireConfig();
     const std::string path = std::string(kPartPath) + "/" + args[0];
     const http::Values query = api::langQuery(options.lang);
-    const std::string body = api::isDataPipedIn() ? api::getDataFromStdin() : createPartEditJSON(options, options.key);
+    const auto given = api::givenBody(options.bodyFile);
+    const std::string body = given ? *given : createPartEditJSON(options, options.key);
     auto resp = api::sendOrFail(api::call("PATCH", path, body, query), "Error updating global part: ");
     if (!options.lang.empty())
         api::sendOrFail(api::call("POST", path + "/lang/" + options.lang, std::nullopt, query),
@@ -136,13 +138,16 @@ void registerGPartCommands(cli::Command& root) {
     create.markRequired("key");
     create.flags().addText("file", "f", "", "Image file. Not required.");
     api::describeStdinBody(create);
+    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
     create.bind("file", createOptions.file);
 
     auto& update = gpart.add("update [gpart-id]", "Update the key or the partcategory of a global part.", {},
                              cli::exactArgs(1));
     update.prints = json::prints<records::gPart>();
-    addPartEditFlags(update, update.handle(runGPartUpdate));
+    auto& updateOptions = update.handle(runGPartUpdate);
+    addPartEditFlags(update, updateOptions);
     api::describeStdinBody(update);
+    update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
 
     auto& del = gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
                           cli::exactArgs(1));

@@ -62,6 +62,7 @@ struct InstructionOptions {
     bool hasVariables = false;
     std::optional<bool> progressHiddenGiven;  // update: sent only when given
     std::optional<bool> hasVariablesGiven;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 // Makes `run` the handler of `leaf` and binds its flags `names` (all declared) to their fields.
@@ -85,6 +86,7 @@ void handleInstruction(cli::Command& leaf, void (*run)(const InstructionOptions&
         else if (name == "child-instruction-ids")      leaf.bind(name, o.childInstructionIDs);
         else if (name == "child-base-instruction-ids") leaf.bind(name, o.childBaseInstructionIDs);
         else if (name == "locale-code")                leaf.bind(name, o.localeCode);
+        else if (name == api::kBodyFileFlag)           leaf.bind(name, o.bodyFile);
         else if (name == "progress-hidden")          { leaf.bind(name, o.progressHidden); leaf.bind(name, o.progressHiddenGiven); }
         else if (name == "has-variables")            { leaf.bind(name, o.hasVariables); leaf.bind(name, o.hasVariablesGiven); }
         else {
@@ -216,8 +218,8 @@ void runInstructionUpdate(const InstructionOptions& options, const cli::Args& ar
     auto id = api::getID(options.instructionID, args, "instruction-id");
     std::string body;
     http::Values query;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         query = api::langQuery(options.lang);
         body = api::encodeBody(updateBody(options));
@@ -468,7 +470,7 @@ void registerInstructionCommands(cli::Command& root) {
                            "Specify if you want to have an instruction that contain variables");
     handleInstruction(update, runInstructionUpdate,
                       {"instruction-id", "lang", "name", "notes", "publish", "change-notes", "confidentiality",
-                       "validity-date", "progress-hidden", "has-variables"});
+                       "validity-date", "progress-hidden", "has-variables", api::kBodyFileFlag});
 
     auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", {},
                                       cli::maximumNArgs(1));

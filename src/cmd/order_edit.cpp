@@ -58,6 +58,7 @@ struct OrderEditOptions {
     bool automaticCompletion = true;
     std::optional<bool> automaticCompletionGiven;
     std::string state;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 struct OrderCopyOptions {
@@ -106,8 +107,8 @@ void runOrderCreate(const OrderEditOptions& options, const cli::Args& args) {
     const std::string path = "api/order";
     http::Values query;
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         query = api::langQuery(options.lang);
         std::string name = options.name;
@@ -280,6 +281,7 @@ void registerOrderEditCommands(cli::Command& order) {
     create.flags().addText("custom-order-id", "", "",
                            "A custom order id for this order - it must be unique within all custom order ids");
     create.bind("custom-order-id", createOptions.customOrderID);
+    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& update = order.add("update [order-id]", "Update order", {}, cli::maximumNArgs(1));
     update.prints = json::prints<records::order>();

@@ -12,6 +12,7 @@ struct UnitGetOptions {
 
 struct UnitCreateOptions {
     std::string name;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 void runUnitLs(cli::Command&, const cli::Args&) {
@@ -27,8 +28,8 @@ void runUnitGet(const UnitGetOptions& options, const cli::Args& args) {
 
 void runUnitCreate(const UnitCreateOptions& options, const cli::Args& args) {
     std::string body;
-    if (api::isDataPipedIn()) {
-        body = api::getDataFromStdin();
+    if (auto given = api::givenBody(options.bodyFile)) {
+        body = std::move(*given);
     } else {
         json::Value::Object values;
         if (auto name = api::getName(options.name, args, "name"); !name.empty()) values["name"] = name;
@@ -64,7 +65,9 @@ void registerUnitCommands(cli::Command& root) {
     create.aliases = {"new"};
     create.flags().addText("name", "", "", "The name of the unit");
     api::describeStdinBody(create);
-    create.bind("name", create.handle(runUnitCreate).name);
+    auto& createOptions = create.handle(runUnitCreate);
+    create.bind("name", createOptions.name);
+    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& del = unit.add("delete", "Delete unit", {}, cli::maximumNArgs(1));
     del.prints = json::printsNothing();

@@ -13,6 +13,7 @@ struct UserEditOptions {
     std::int64_t filterEditorID = -1;
     std::int64_t filterAssistantID = -1;
     std::optional<bool> isApp;
+    std::optional<std::string> bodyFile;  // --body-file
 };
 
 struct UserLsOptions {
@@ -108,7 +109,8 @@ void runUserGet(cli::Command&, const cli::Args& args) {
 }
 
 void runUserCreate(const UserEditOptions& options, const cli::Args&) {
-    std::string body = api::isDataPipedIn() ? api::getDataFromStdin() : api::encodeBody(getUserEditFlags(options));
+    const auto given = api::givenBody(options.bodyFile);
+    std::string body = given ? *given : api::encodeBody(getUserEditFlags(options));
     api::requireConfig();
     auto resp = api::sendOrFail(api::call("POST", "api/user", body), "Error creating user: ");
     records::user user;
@@ -175,9 +177,11 @@ void registerUserCommands(cli::Command& root) {
     auto& create = user.add("create", "Create a user. A unique username must be set.");
     create.prints = json::prints<records::user>();
     create.aliases = {"new"};
-    addUserEditFlags(create, create.handle(runUserCreate));
+    auto& createOptions = create.handle(runUserCreate);
+    addUserEditFlags(create, createOptions);
     create.markRequired("username");
     api::describeStdinBody(create);
+    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", {}, cli::exactArgs(1));
     update.prints = json::prints<records::user>();

@@ -89,13 +89,14 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
 }
 
 // Every command that can take its body from standard input says in its help when it does, and
-// a pipe is indeed not read.
+// a pipe is indeed not read (and said so).
 TEST(Root, CommandsTakingTheirBodyFromStdinSayWhen) {
     const std::string note =
         "Standard input is sent as the JSON body instead of the flags when it is a non-empty file\n"
         "(< body.json); a pipe, a terminal or /dev/null is never read. A loop that reads a file must give each\n"
         "command < /dev/null (while read n; do zem ... < /dev/null; done < names.txt), or the rest of the file\n"
-        "becomes the first command's body.\n";
+        "becomes the first command's body. --body-file FILE sends that file instead, and --body-file - sends\n"
+        "standard input whatever it is, a pipe included.\n";
     Sandbox box;
     const std::vector<std::vector<std::string>> commands = {
         {"unit", "create"},           {"user", "create"},          {"order", "create"},
@@ -107,14 +108,18 @@ TEST(Root, CommandsTakingTheirBodyFromStdinSayWhen) {
         const auto help = box.run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_NE(help.out.find("\n\n" + note + "\nUsage:"), std::string::npos) << args[0] << " " << args[1] << help.out;
+        EXPECT_NE(help.out.find("\n      --body-file string "), std::string::npos) << args[0] << " " << args[1];
     }
-    EXPECT_EQ(box.run({"order", "update", "--help"}).out.find(note), std::string::npos);
+    const auto other = box.run({"order", "update", "--help"});
+    EXPECT_EQ(other.out.find(note), std::string::npos);
+    EXPECT_EQ(other.out.find("--body-file"), std::string::npos);
 
     StubServer server;
     server.reply("POST", "/api/unit", 201, R"({"id":1,"name":"X"})");
     box.configure(server);
     const auto piped = box.run({"unit", "create", "--name=X"}, {.stdinData = R"({"name":"Y"})", .stdinKind = StdinKind::pipe});
     EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "standard input is a pipe and was not read; pass --body-file - to send it\n");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].body, R"({"name":"X"})");
 }
