@@ -95,26 +95,10 @@ const Flag& Command::flagOf(std::string_view name, std::optional<FlagType> type)
     const Flag* f = lookupFlag(name);
     if (f == nullptr) programmingError(fmt::format("command {} has no flag {}", quote(commandPath()), quote(name)));
     if (type && f->type != *type)
-        programmingError(fmt::format("flag {} of command {} is a {} flag, read as {}", quote(name),
+        programmingError(fmt::format("flag {} of command {} is a {} flag, bound as {}", quote(name),
                                      quote(commandPath()), typeName(f->type), typeName(*type)));
     return *f;
 }
-
-bool Command::getBool(std::string_view name) const { return flagOf(name, FlagType::boolean).boolValue; }
-
-std::int64_t Command::getInt(std::string_view name) const { return flagOf(name, FlagType::integer).intValue; }
-
-std::string Command::getString(std::string_view name) const { return flagOf(name, FlagType::text).textValue; }
-
-std::vector<std::int64_t> Command::getIntList(std::string_view name) const {
-    return flagOf(name, FlagType::intList).intList;
-}
-
-std::vector<std::string> Command::getStringList(std::string_view name) const {
-    return flagOf(name, FlagType::textList).textList;
-}
-
-bool Command::changed(std::string_view name) const { return flagOf(name, std::nullopt).changed; }
 
 void Command::markRequired(std::string_view name) { const_cast<Flag&>(flagOf(name, std::nullopt)).required = true; }
 
@@ -302,6 +286,10 @@ void Command::bind(std::string_view name, std::optional<std::string>& target) {
 
 void Command::applyBindings() const {
     for (const auto& binding : m_bindings) binding.apply(*binding.flag);
+}
+
+bool Command::isBound(const Flag& flag) const {
+    return std::ranges::any_of(m_bindings, [&flag](const Binding& binding) { return binding.flag == &flag; });
 }
 
 }  // namespace zem::cli

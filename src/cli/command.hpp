@@ -57,17 +57,6 @@ public:
     Flag* lookupFlag(std::string_view name);
     const Flag* lookupFlag(std::string_view name) const;
 
-    // Typed readers by flag name, for handlers. A name the command does not have, or a
-    // reader of the wrong type, is a programming error: the process aborts naming both, so
-    // the first test of a leaf catches a misspelt name.
-    bool getBool(std::string_view name) const;
-    std::int64_t getInt(std::string_view name) const;
-    std::string getString(std::string_view name) const;
-    std::vector<std::int64_t> getIntList(std::string_view name) const;
-    std::vector<std::string> getStringList(std::string_view name) const;
-    // Tells whether the flag was given on the command line.
-    bool changed(std::string_view name) const;
-
     // Marks a flag required; a missing one stops the command before its handler.
     void markRequired(std::string_view name);
     // Marks a flag deprecated: hidden from help, a notice on stderr when used.
@@ -96,6 +85,8 @@ public:
     void bind(std::string_view name, std::optional<std::string>& target);
     // Copies the bound flags' values into their targets; `execute` calls it before the handler.
     void applyBindings() const;
+    // Tells whether `flag` reaches this command's handler through a binding.
+    bool isBound(const Flag& flag) const;
 
     // Makes `run(options, args)` the handler, with an `Options` value that lives as long as the
     // command; returns it, for the flags to be bound to its fields.
@@ -114,9 +105,7 @@ public:
     }
 
     // Marks a flag whose value names a local file, so shell completion offers file names.
-    void markFilename(std::string_view name) {
-        if (Flag* f = lookupFlag(name)) f->filename = true;
-    }
+    void markFilename(std::string_view name) { const_cast<Flag&>(flagOf(name, std::nullopt)).filename = true; }
 
     // Names the fixed values a flag takes, which shell completion offers (each element of a
     // list flag's value is completed on its own).
@@ -159,7 +148,9 @@ public:
     std::vector<std::pair<std::string, std::vector<Flag*>>> headedFlags();
 
 private:
-    // Returns the flag `name` of type `type`, or aborts: see the typed readers.
+    // Returns the flag `name` (the command's own or inherited) of type `type`; a name the command
+    // does not have, or another type, is a programming error that aborts naming both, so a
+    // misspelt name stops the first build of the tree.
     const Flag& flagOf(std::string_view name, std::optional<FlagType> type) const;
 
     Command* m_parent = nullptr;

@@ -205,11 +205,12 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
     if (!parsed) return failWithUsage(*cmd, parsed.error().message);
     for (const auto& notice : parsed->notices) writeErr(notice);
 
-    if (cmd->getBool("help")) {
+    // The framework's own flags, which every command has once ensureFrameworkFlags ran.
+    if (cmd->lookupFlag("help")->boolValue) {
         writeStdoutNow(cmd->helpText());
         return std::nullopt;
     }
-    if (!cmd->parent() && !cmd->version.empty() && cmd->getBool("version")) {
+    if (!cmd->parent() && !cmd->version.empty() && cmd->lookupFlag("version")->boolValue) {
         writeStdoutNow(fmt::format("{} version {}\n", cmd->name(), cmd->version));
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include "util/duration.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
+#include "util/try.hpp"
 
 namespace zem::cmd {
 namespace {
@@ -47,12 +48,12 @@ Result<int> parseRetries(std::string_view text) {
 }
 
 Result<void> checkRetries(std::string_view text) {
-    if (auto n = parseRetries(text); !n) return std::unexpected(n.error());
+    ZEM_TRY(parseRetries(text));
     return {};
 }
 
 Result<void> checkDuration(std::string_view text) {
-    if (auto duration = parseDuration(text); !duration) return std::unexpected(duration.error());
+    ZEM_TRY(parseDuration(text));
     return {};
 }
 

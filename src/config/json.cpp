@@ -9,6 +9,7 @@
 #include "json/codec.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "util/try.hpp"
 
 namespace zem::config {
 namespace {
@@ -19,7 +20,7 @@ Result<Value> readValue(json::Reader& r, int depth) {
     if (depth > kMaxDepth) return fail("invalid JSON: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     switch (r.peek()) {
         case json::Reader::Kind::null: {
-            if (auto read = r.readNull(); !read) return std::unexpected(read.error());
+            ZEM_TRY(r.readNull());
             return Value();
         }
         case json::Reader::Kind::boolean: {
@@ -37,13 +38,13 @@ Result<Value> readValue(json::Reader& r, int depth) {
             if (!token) return std::unexpected(token.error());
             // The number's value by the reader's own rules; its text is kept for writing.
             json::Value decoded;
-            if (auto read = json::decode(*token, decoded); !read) return std::unexpected(read.error());
+            ZEM_TRY(json::decode(*token, decoded));
             Value value = decoded.kind() == json::Value::Kind::integer ? Value(decoded.asInt()) : Value(decoded.asDouble());
             value.source = std::string(*token);
             return value;
         }
         case json::Reader::Kind::array: {
-            if (auto begun = r.beginArray(); !begun) return std::unexpected(begun.error());
+            ZEM_TRY(r.beginArray());
             List list;
             while (true) {
                 auto more = r.nextElement();
@@ -56,7 +57,7 @@ Result<Value> readValue(json::Reader& r, int depth) {
             return Value(std::move(list));
         }
         case json::Reader::Kind::object: {
-            if (auto begun = r.beginObject(); !begun) return std::unexpected(begun.error());
+            ZEM_TRY(r.beginObject());
             Map map;
             std::string key;
             while (true) {

@@ -18,6 +18,7 @@
 #include "http/text.hpp"
 #include "http/url.hpp"
 #include "util/strings.hpp"
+#include "util/try.hpp"
 
 namespace zem::http {
 
@@ -580,8 +581,7 @@ Result<Response> Client::send(const Request& request) {
     Request current = request;
     std::vector<std::string> via;
     while (true) {
-        if (auto valid = checkHeaders(current, methodOperation(current.method)); !valid)
-            return std::unexpected(valid.error());
+        ZEM_TRY(checkHeaders(current, methodOperation(current.method)));
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
             return exchangeError(methodOperation(current.method) + " " + quote(current.url) + ": " +

@@ -27,6 +27,7 @@
 #include "json/writer.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
+#include "util/try.hpp"
 
 namespace zem::json {
 
@@ -208,7 +209,7 @@ Result<void> decodeValue(Reader& r, T& out, const Path& path) {
         if (!*more) return {};
         const std::size_t target = findField(kKeys, key, next);
         if (target == kKeys.size()) {
-            if (auto skipped = r.skipValue(); !skipped) return std::unexpected(skipped.error());
+            ZEM_TRY(r.skipValue());
             continue;
         }
         next = target + 1;
@@ -336,7 +337,7 @@ std::string encodeCompact(const T& v, EscapeHTML esc) {
 template <class T>
 Result<std::string> marshalIndent(const T& v, std::string_view prefix, std::string_view indent, EscapeHTML esc) {
     Writer writer(esc, prefix, indent);
-    if (auto encoded = detail::encodeValue(writer, v); !encoded) return std::unexpected(encoded.error());
+    ZEM_TRY(detail::encodeValue(writer, v));
     return writer.take();
 }
 

@@ -1,4 +1,5 @@
 #include "json/reader.hpp"
+#include "util/try.hpp"
 
 #include "util/utf8.hpp"
 
@@ -127,7 +128,7 @@ std::string sanitizeUTF8(std::string_view text) {
 
 Result<void> checkValid(std::string_view text) {
     Reader reader(text);
-    if (auto skipped = reader.skipValue(); !skipped) return std::unexpected(skipped.error());
+    ZEM_TRY(reader.skipValue());
     return reader.expectEnd();
 }
 
@@ -140,7 +141,7 @@ Document Document::sanitized(std::string_view input) {
 
 Result<Document> Document::load(std::string_view input) {
     Document doc = sanitized(input);
-    if (auto valid = checkValid(doc.text()); !valid) return std::unexpected(valid.error());
+    ZEM_TRY(checkValid(doc.text()));
     return doc;
 }
 
@@ -236,7 +237,7 @@ Result<void> Reader::scanNumber() {
 
 Result<std::string> Reader::readString() {
     std::string out;
-    if (auto read = readStringInto(out); !read) return std::unexpected(read.error());
+    ZEM_TRY(readStringInto(out));
     return out;
 }
 
@@ -315,17 +316,17 @@ Result<void> Reader::readStringInto(std::string& out) {
 Result<std::string_view> Reader::readNumber() {
     skipSpace();
     const std::size_t start = m_pos;
-    if (auto scanned = scanNumber(); !scanned) return std::unexpected(scanned.error());
+    ZEM_TRY(scanNumber());
     return m_text.substr(start, m_pos - start);
 }
 
 Result<bool> Reader::readBool() {
     skipSpace();
     if (m_pos < m_text.size() && m_text[m_pos] == 't') {
-        if (auto r = expectLiteral("true"); !r) return std::unexpected(r.error());
+        ZEM_TRY(expectLiteral("true"));
         return true;
     }
-    if (auto r = expectLiteral("false"); !r) return std::unexpected(r.error());
+    ZEM_TRY(expectLiteral("false"));
     return false;
 }
 
@@ -337,7 +338,7 @@ Result<void> Reader::readNull() {
 Result<std::string_view> Reader::skipValue() {
     skipSpace();
     const std::size_t start = m_pos;
-    if (auto skipped = skipValueAt(); !skipped) return std::unexpected(skipped.error());
+    ZEM_TRY(skipValueAt());
     return m_text.substr(start, m_pos - start);
 }
 
@@ -444,7 +445,7 @@ Result<bool> Reader::nextMember(std::string_view& key, std::string& scratch) {
     }
     m_atFirst = false;
     if (!readPlainString(key)) {
-        if (auto read = readStringInto(scratch); !read) return std::unexpected(read.error());
+        ZEM_TRY(readStringInto(scratch));
         key = scratch;
     }
     skipSpace();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/schema.hpp"
+#include "util/try.hpp"
 
 namespace zem::json {
 
@@ -38,8 +39,7 @@ Result<std::size_t> forEachMember(std::string_view text, std::size_t pos, OnMemb
         const std::size_t valueBegin = *keyEnd + 1;
         const auto valueEnd = endOfValue(text, valueBegin);
         if (!valueEnd) return valueEnd;
-        if (auto visited = onMember(text.substr(i + 1, *keyEnd - i - 2), valueBegin, *valueEnd); !visited)
-            return std::unexpected(visited.error());
+        ZEM_TRY(onMember(text.substr(i + 1, *keyEnd - i - 2), valueBegin, *valueEnd));
         i = *valueEnd;
         if (i < text.size() && text[i] == '}') return i + 1;
         if (i >= text.size() || text[i] != ',') return malformed(i);
@@ -56,7 +56,7 @@ Result<std::size_t> forEachListElement(std::string_view text, std::size_t pos, O
     while (i < text.size()) {
         const auto end = endOfValue(text, i);
         if (!end) return end;
-        if (auto visited = onElement(i, *end); !visited) return std::unexpected(visited.error());
+        ZEM_TRY(onElement(i, *end));
         i = *end;
         if (i < text.size() && text[i] == ']') return i + 1;
         if (i >= text.size() || text[i] != ',') return malformed(i);
@@ -215,8 +215,7 @@ Result<std::string> FieldSelection::project(std::string_view compact) const {
     const auto end = endOfValue(compact, 0);
     if (!end) return std::unexpected(end.error());
     if (*end != compact.size()) return fail("malformed output text at byte " + std::to_string(*end));
-    if (auto projected = projectValue(m_root, compact, 0, *end, out); !projected)
-        return std::unexpected(projected.error());
+    ZEM_TRY(projectValue(m_root, compact, 0, *end, out));
     return out;
 }
 

@@ -10,10 +10,25 @@ namespace {
 using zem::testing::capture;
 using zem::testing::Captured;
 
+// The values the leaf of the small tree below binds its flags to.
+struct DoOptions {
+    std::int64_t id = -1;
+    std::string name = "unset";
+    bool all = true;
+    bool yes = true;
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> states;
+    std::vector<std::string> header;
+    std::int64_t old = -1;
+    std::string lang = "unset";
+    std::string config = "unset";
+};
+
 // A small tree: root (persistent --config) > thing (persistent --lang/-l) > do.
 struct Tree {
     Command root;
     Command* leaf = nullptr;
+    DoOptions* got = nullptr;  // what the leaf's handler was given
     Args seen;
     bool ran = false;
 
@@ -23,7 +38,7 @@ struct Tree {
         root.persistentFlags().addText("config", "", "", "Config file");
         auto& thing = root.add("thing", "Things");
         thing.persistentFlags().addText("lang", "l", "", "Language");
-        leaf = &thing.add("do [id]", "Do it", [this](Command&, const Args& a) { ran = true; seen = a; });
+        leaf = &thing.add("do [id]", "Do it");
         auto& f = leaf->flags();
         f.addInt("id", "i", 0, "The id");
         f.addText("name", "n", "", "The name");
@@ -34,6 +49,20 @@ struct Tree {
         f.addTextList("header", "", "Header").wholeValues = true;
         f.addInt("old", "", 0, "Old");
         leaf->markDeprecated("old", "use --id instead");
+        got = &leaf->handleWith<DoOptions>([this](const DoOptions&, const Args& a) {
+            ran = true;
+            seen = a;
+        });
+        leaf->bind("id", got->id);
+        leaf->bind("name", got->name);
+        leaf->bind("all", got->all);
+        leaf->bind("yes", got->yes);
+        leaf->bind("ids", got->ids);
+        leaf->bind("states", got->states);
+        leaf->bind("header", got->header);
+        leaf->bind("old", got->old);
+        leaf->bind("lang", got->lang);
+        leaf->bind("config", got->config);
     }
 
     std::optional<std::string> run(Args args) {
@@ -80,10 +109,10 @@ TEST(Flags, ParseTheUsualForms) {
         Tree t;
         EXPECT_EQ(t.run(c.args), std::nullopt) << t.last.err;
         EXPECT_TRUE(t.ran);
-        EXPECT_EQ(t.leaf->getInt("id"), c.id);
-        EXPECT_EQ(t.leaf->getString("name"), c.name);
-        EXPECT_EQ(t.leaf->getBool("all"), c.all);
-        EXPECT_EQ(t.leaf->getBool("yes"), c.yes);
+        EXPECT_EQ(t.got->id, c.id);
+        EXPECT_EQ(t.got->name, c.name);
+        EXPECT_EQ(t.got->all, c.all);
+        EXPECT_EQ(t.got->yes, c.yes);
         EXPECT_EQ(t.seen, c.positional);
     }
 }
@@ -93,10 +122,10 @@ TEST(Flags, ListsSplitQuoteAndAppend) {
     ASSERT_EQ(t.run({"thing", "do", "--ids=1,2", "--ids", "3", "-s", "\"in-progress\",\"a,b\"", "--states=c"}),
               std::nullopt)
         << t.last.err;
-    EXPECT_EQ(t.leaf->getIntList("ids"), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(t.leaf->getStringList("states"), (std::vector<std::string>{"in-progress", "a,b", "c"}));
-    EXPECT_TRUE(t.leaf->changed("ids"));
-    EXPECT_FALSE(t.leaf->changed("id"));
+    EXPECT_EQ(t.got->ids, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(t.got->states, (std::vector<std::string>{"in-progress", "a,b", "c"}));
+    EXPECT_TRUE(t.leaf->lookupFlag("ids")->changed);
+    EXPECT_FALSE(t.leaf->lookupFlag("id")->changed);
 }
 
 // A list of whole values takes each value as typed: commas, quotes and empty values included.
@@ -104,22 +133,25 @@ TEST(Flags, WholeValuesAreNeverSplit) {
     Tree t;
     ASSERT_EQ(t.run({"thing", "do", "--header", "Accept: a, b", "--header=\"q\",x", "--header", ""}), std::nullopt)
         << t.last.err;
-    EXPECT_EQ(t.leaf->getStringList("header"), (std::vector<std::string>{"Accept: a, b", "\"q\",x", ""}));
+    EXPECT_EQ(t.got->header, (std::vector<std::string>{"Accept: a, b", "\"q\",x", ""}));
 }
 
 TEST(Flags, PersistentFlagsAreInherited) {
     Tree t;
     ASSERT_EQ(t.run({"thing", "do", "-l", "de", "--config=x"}), std::nullopt) << t.last.err;
-    EXPECT_EQ(t.leaf->getString("lang"), "de");
-    EXPECT_EQ(t.leaf->getString("config"), "x");
+    EXPECT_EQ(t.got->lang, "de");
+    EXPECT_EQ(t.got->config, "x");
 }
 
 TEST(Flags, ALocalFlagHidesTheInheritedShorthandOfItsName) {
     Tree t;
     auto& create = t.root.at("thing").add("create", "Create", [](Command&, const Args&) {});
     create.flags().addText("lang", "", "", "Language of the new thing");
+    std::string lang;
+    create.bind("lang", lang);
     ASSERT_EQ(t.run({"thing", "create", "--lang=de"}), std::nullopt) << t.last.err;
-    EXPECT_EQ(create.getString("lang"), "de");
+    EXPECT_EQ(lang, "de");
+    EXPECT_EQ(create.lookupFlag("lang"), create.flags().find("lang"));
     EXPECT_EQ(t.run({"thing", "create", "-l", "fr"}), "unknown shorthand flag: 'l' in -l");
 }
 
@@ -127,7 +159,7 @@ TEST(Flags, DeprecatedFlagWarnsBeforeTheHandlerAndIsHidden) {
     Tree t;
     ASSERT_EQ(t.run({"thing", "do", "--old=4"}), std::nullopt);
     EXPECT_EQ(t.last.err, "Flag --old has been deprecated, use --id instead\n");
-    EXPECT_EQ(t.leaf->getInt("old"), 4);
+    EXPECT_EQ(t.got->old, 4);
     EXPECT_EQ(t.leaf->helpText().find("--old"), std::string::npos);
 }
 
@@ -346,19 +378,36 @@ TEST(CommandDeathTest, UnknownNamesAreProgrammingErrors) {
     unit.persistentFlags().addText("lang", "l", "", "Language");
 
     EXPECT_EQ(&root.at("unit"), &unit);
-    EXPECT_EQ(get.getInt("unit-id"), 0);
-    EXPECT_EQ(get.getString("lang"), "");  // inherited from the group
+    std::int64_t id = -1;
+    std::string lang = "unset";
+    get.bind("unit-id", id);
+    get.bind("lang", lang);  // inherited from the group
+    get.applyBindings();
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(lang, "");
     const std::string noFlag = R"(zem: programming error: command "zem unit get" has no flag "unit-idd")";
-    EXPECT_DEATH(get.getInt("unit-idd"), noFlag);
-    EXPECT_DEATH(get.getString("unit-idd"), noFlag);
-    EXPECT_DEATH(get.getBool("unit-idd"), noFlag);
-    EXPECT_DEATH(get.getIntList("unit-idd"), noFlag);
-    EXPECT_DEATH(get.getStringList("unit-idd"), noFlag);
-    EXPECT_DEATH(get.changed("unit-idd"), noFlag);
+    bool flag = false;
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> names;
+    std::optional<bool> given;
+    std::optional<std::int64_t> givenID;
+    std::optional<std::string> givenText;
+    EXPECT_DEATH(get.bind("unit-idd", id), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", lang), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", flag), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", ids), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", names), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", given), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", givenID), noFlag);
+    EXPECT_DEATH(get.bind("unit-idd", givenText), noFlag);
     EXPECT_DEATH(get.markRequired("unit-idd"), noFlag);
     EXPECT_DEATH(get.markDeprecated("unit-idd", "gone"), noFlag);
-    EXPECT_DEATH(get.getString("unit-id"),
-                 R"(zem: programming error: flag "unit-id" of command "zem unit get" is a int flag, read as string)");
+    EXPECT_DEATH(get.markFilename("unit-idd"), noFlag);
+    EXPECT_DEATH(get.markChoices("unit-idd", {"a"}), noFlag);
+    EXPECT_DEATH(get.bind("unit-id", lang),
+                 R"(zem: programming error: flag "unit-id" of command "zem unit get" is a int flag, bound as string)");
+    EXPECT_DEATH(get.bind("lang", givenID),
+                 R"(zem: programming error: flag "lang" of command "zem unit get" is a string flag, bound as int)");
     EXPECT_DEATH(root.at("widget"), R"(zem: programming error: command "zem" has no subcommand "widget")");
 }
 

@@ -1,6 +1,7 @@
 // The command tree built for one command line: a line that names a group, or that stays at
 // the root, gets only part of the tree, and what it reaches must be what the whole tree has.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,53 @@ TEST(CommandTree, EveryLeafDeclaresWhatItPrints) {
     }
     EXPECT_GT(leaves, 100u);
     EXPECT_GT(records, 60u);
+}
+
+// Every flag a leaf declares reaches its handler through a binding, checked by type when the
+// tree was built, and a flag a group declares for its leaves (--lang) reaches at least one of
+// them; the only flags left unbound are those the framework itself reads through the flag it
+// declared: --help, --version, the root's own flags and the headed output and run flags.
+TEST(CommandTree, EveryFlagOfEveryLeafIsBoundOrReadByTheFramework) {
+    auto whole = buildRootCommand();
+    const auto readByFramework = [&](const cli::Flag& flag) {
+        return flag.name == "help" || flag.name == "version" || !flag.heading.empty() ||
+               whole->persistentFlags().find(flag.name) == &flag;
+    };
+    std::size_t leaves = 0, bound = 0;
+    std::map<const cli::Flag*, std::string> groupFlagsUnread;  // a group's flag: the group
+    std::vector<cli::Command*> pending = {whole.get()};
+    while (!pending.empty()) {
+        cli::Command* cmd = pending.back();
+        pending.pop_back();
+        for (const auto& child : cmd->children()) pending.push_back(child.get());
+        if (cmd->isGroup()) {
+            for (const cli::Flag* flag : cmd->persistentFlags().sorted())
+                if (!readByFramework(*flag)) groupFlagsUnread.emplace(flag, cmd->commandPath());
+            continue;
+        }
+        ++leaves;
+        SCOPED_TRACE(cmd->commandPath());
+        cmd->ensureFrameworkFlags();
+        std::vector<cli::Flag*> offered = cmd->localFlags();
+        for (cli::Flag* flag : cmd->inheritedFlags()) offered.push_back(flag);
+        for (const cli::Flag* flag : offered) {
+            if (readByFramework(*flag)) {
+                EXPECT_FALSE(cmd->isBound(*flag)) << "--" << flag->name << " is the framework's";
+                continue;
+            }
+            const bool own = cmd->flags().find(flag->name) == flag || cmd->persistentFlags().find(flag->name) == flag;
+            if (cmd->isBound(*flag)) {
+                ++bound;
+                groupFlagsUnread.erase(flag);
+            } else {
+                EXPECT_FALSE(own) << "--" << flag->name << " reaches no handler";
+            }
+        }
+    }
+    for (const auto& [flag, group] : groupFlagsUnread)
+        ADD_FAILURE() << group << ": --" << flag->name << " reaches none of the group's commands";
+    EXPECT_GT(leaves, 100u);
+    EXPECT_GT(bound, 300u);
 }
 
 // A few declarations, checked against what the commands print.
