@@ -23,6 +23,14 @@ std::string describeTree(cli::Command& cmd) {
     return out;
 }
 
+// Every command of the tree under `root`, `root` included.
+std::vector<cli::Command*> allCommands(cli::Command& root) {
+    std::vector<cli::Command*> out = {&root};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (const auto& child : out[i]->children()) out.push_back(child.get());
+    return out;
+}
+
 cli::Command& childOf(cli::Command& root, const std::string& name) {
     cli::Command* c = root.child(name);
     EXPECT_NE(c, nullptr) << name;
@@ -132,11 +140,7 @@ std::size_t checkRecord(const cli::PrintedRecord& record, const std::string& whe
 TEST(CommandTree, EveryLeafDeclaresWhatItPrints) {
     auto whole = buildRootCommand();
     std::size_t leaves = 0, records = 0;
-    std::vector<cli::Command*> pending = {whole.get()};
-    while (!pending.empty()) {
-        cli::Command* cmd = pending.back();
-        pending.pop_back();
-        for (const auto& child : cmd->children()) pending.push_back(child.get());
+    for (cli::Command* cmd : allCommands(*whole)) {
         if (cmd->isGroup()) {
             EXPECT_FALSE(cmd->prints.has_value()) << cmd->commandPath() << ": a group prints its help";
             continue;
@@ -169,11 +173,7 @@ TEST(CommandTree, EveryFlagOfEveryLeafIsBoundOrReadByTheFramework) {
     };
     std::size_t leaves = 0, bound = 0;
     std::map<const cli::Flag*, std::string> groupFlagsUnread;  // a group's flag: the group
-    std::vector<cli::Command*> pending = {whole.get()};
-    while (!pending.empty()) {
-        cli::Command* cmd = pending.back();
-        pending.pop_back();
-        for (const auto& child : cmd->children()) pending.push_back(child.get());
+    for (cli::Command* cmd : allCommands(*whole)) {
         if (cmd->isGroup()) {
             for (const cli::Flag* flag : cmd->persistentFlags().sorted())
                 if (!readByFramework(*flag)) groupFlagsUnread.emplace(flag, cmd->commandPath());
