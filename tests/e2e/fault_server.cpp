@@ -276,80 +276,6 @@ void FaultServer::answer(int fd) {
     ::close(fd);
 }
 
-TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                            const std::filesystem::path& home, const std::map<std::string, std::string>& env,
-                            std::chrono::milliseconds deadline, const std::function<void(pid_t)>& whileRunning) {
-    static const bool kIgnoreSigpipe = [] {
-        signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)kIgnoreSigpipe;
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home.string()};
-    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string binary = zemBinary();
-    std::vector<std::string> argStrings = {binary};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) _exit(127);
-        // Signals the test sends arrive as at a terminal, whatever the test runner ignores.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        ::execve(binary.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    std::thread watcher;
-    if (whileRunning) watcher = std::thread(whileRunning, pid);
-    TimedRun result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + deadline - Clock::now());
-        if (left.count() <= 0) {
-            result.timedOut = true;
-            break;
-        }
-        if (::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 100))) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[65536];
-            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                sinks[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    if (result.timedOut) ::kill(pid, SIGKILL);
-    for (auto& p : fds)
-        if (p.fd >= 0) ::close(p.fd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (watcher.joinable()) watcher.join();
-    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 const std::string& uploadContent() {
     static const std::string kContent = [] {
         std::string content(4u << 20, '\0');
@@ -371,7 +297,7 @@ CellOutcome runFaultCell(const FaultServer& server, const FaultCommand& command,
     box.writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: " + kFaultToken + "\n");
     if (expectedFiles(command).contains("big.bin")) box.writeFile("big.bin", uploadContent());
     CellOutcome outcome;
-    outcome.run = runZemWithDeadline(command.args, box.cwd(), box.home(), env, deadline);
+    outcome.run = box.run(command.args, {.env = env, .deadline = deadline, .mayTimeOut = true});
     for (const auto& entry : std::filesystem::directory_iterator(box.cwd()))
         outcome.filesLeft.insert(entry.path().filename().string());
     return outcome;

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness.hpp"
+
 namespace zem::e2e {
 
 // Sends all of `data` on a socket; false once the peer is gone.
@@ -89,22 +91,6 @@ private:
     std::thread m_thread;
 };
 
-struct TimedRun {
-    int status = -1;  // exit status; 128 + signal when killed by one
-    bool timedOut = false;  // the deadline passed and the process was killed
-    std::string out;
-    std::string err;
-    std::chrono::milliseconds elapsed{0};
-};
-
-// Runs the built zem with `args` in `cwd` (HOME = `home`, the environment `env` added to PATH
-// and HOME), stdin from /dev/null, and kills it once `deadline` has passed. `whileRunning`,
-// when given, runs on a thread of its own with the process's id while the process runs.
-TimedRun runZemWithDeadline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                            const std::filesystem::path& home, const std::map<std::string, std::string>& env,
-                            std::chrono::milliseconds deadline,
-                            const std::function<void(pid_t)>& whileRunning = {});
-
 // One command of the fault cells: its arguments, the reply a sound server would give,
 // the fatal line's start up to the transport's reason ("{url}" stands for the server) and
 // what it prints on success.
@@ -122,7 +108,7 @@ inline constexpr const char* kFaultToken = "tok-7Hq2-fault-secret";
 const std::string& uploadContent();
 
 struct CellOutcome {
-    TimedRun run;
+    RunResult run;
     std::set<std::string> filesLeft;  // names in the working folder afterwards
 };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,15 +93,15 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
 
 std::string RecordedRequest::line() const { return method + " " + path + (query.empty() ? "" : "?" + query); }
 
-StubServer::StubServer() : m_server(std::make_unique<httplib::Server>()) { start(); }
+StubServer::StubServer() { start(std::make_unique<httplib::Server>()); }
 
-StubServer::StubServer(const ServerCertificate& tls)
-    : m_server(std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str())), m_scheme("https") {
-    if (!m_server->is_valid()) throw std::runtime_error("stub server: cannot load " + tls.certFile.string());
-    start();
+StubServer::StubServer(const ServerCertificate& tls) : m_scheme("https") {
+    auto server = std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str());
+    if (!server->is_valid()) throw std::runtime_error("stub server: cannot load " + tls.certFile.string());
+    start(std::move(server));
 }
 
-void StubServer::start() {
+void StubServer::start(std::unique_ptr<httplib::Server> server) {
     // Records the request with `body` (the bytes as sent) and answers it from the stubs.
     auto answer = [this](const httplib::Request& req, httplib::Response& res, std::string body) {
         RecordedRequest rec;
@@ -152,29 +153,18 @@ void StubServer::start() {
     };
     // Every path, also one whose decoded form holds a line break (which "." does not match).
     const std::string any = R"([\s\S]*)";
-    m_server->Get(any, handler);
-    m_server->Post(any, reading);
-    m_server->Put(any, reading);
-    m_server->Patch(any, reading);
-    m_server->Delete(any, reading);
-    m_server->Options(any, handler);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) throw std::runtime_error("stub server: cannot bind to 127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!m_server->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            m_server->stop();
-            m_thread.join();
-            throw std::runtime_error("stub server: not listening after 10 s");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    server->Get(any, handler);
+    server->Post(any, reading);
+    server->Put(any, reading);
+    server->Patch(any, reading);
+    server->Delete(any, reading);
+    server->Options(any, handler);
+    m_loop = std::make_unique<test_support::LoopbackServer>(std::move(server));
+    m_port = m_loop->port();
 }
 
 StubServer::~StubServer() {
-    m_server->stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_loop->stop();
     if (!m_verified) verify();
 }
 
@@ -246,6 +236,36 @@ void Sandbox::configure(const StubServer& server, const std::string& token) cons
     writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: " + token + "\n");
 }
 
+pid_t spawnZem(const Spawn& spawn) {
+    std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + spawn.home.string()};
+    for (const auto& [k, v] : spawn.env) envStrings.push_back(k + "=" + v);
+    std::vector<std::string> argStrings = spawn.launcher;
+    argStrings.push_back(zemBinary());
+    argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
+    std::vector<char*> envp, argv;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    for (auto& a : argStrings) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const std::string cwd = spawn.cwd.string();
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(spawn.in >= 0 ? spawn.in : devNull, 0);
+        dup2(spawn.out >= 0 ? spawn.out : devNull, 1);
+        dup2(spawn.err >= 0 ? spawn.err : devNull, 2);
+        close_range(3, ~0U, 0);
+        for (int fd : spawn.closedFds) close(fd);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& options) const {
     static const bool kIgnoreSigpipe = [] {
         signal(SIGPIPE, SIG_IGN);
@@ -272,38 +292,26 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         cfmakeraw(&raw);
         tcsetattr(errSlave, TCSANOW, &raw);
     }
-
-    std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + m_home.string()};
-    for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string binary = zemBinary();
-    std::vector<std::string> argStrings = {binary};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(m_cwd.c_str()) != 0) _exit(127);
-        int in = slave >= 0 ? slave : inPipe[0] >= 0 ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
-        dup2(in, 0);
-        if (!options.stdoutPath.empty()) {
-            int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0) _exit(127);
-            dup2(out, 1);
-        } else {
-            dup2(outPipe[1], 1);
-        }
-        dup2(errSlave >= 0 ? errSlave : errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1], master, slave, errMaster,
-                       errSlave})
-            if (fd > 2) close(fd);
-        execve(binary.c_str(), argv.data(), envp.data());
-        _exit(127);
+    int stdinFd = slave >= 0 ? slave : inPipe[0];
+    if (stdinFd < 0 && options.stdinKind == StdinKind::file) stdinFd = open(stdinPath.c_str(), O_RDONLY);
+    int stdoutFd = outPipe[1];
+    if (!options.stdoutPath.empty()) {
+        stdoutFd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (stdoutFd < 0) throw std::runtime_error("cannot open " + options.stdoutPath);
     }
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = spawnZem({.args = args,
+                                .cwd = m_cwd,
+                                .home = m_home,
+                                .env = options.env,
+                                .launcher = options.launcher,
+                                .in = stdinFd,
+                                .out = stdoutFd,
+                                .err = errSlave >= 0 ? errSlave : errPipe[1],
+                                .closedFds = options.closedFds});
+    if (stdinFd >= 0 && stdinFd != slave && stdinFd != inPipe[0]) close(stdinFd);
+    if (stdoutFd != outPipe[1]) close(stdoutFd);
     close(outPipe[1]);
     close(errPipe[1]);
     if (slave >= 0) close(slave);
@@ -313,6 +321,8 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
         close(errPipe[0]);
         errPipe[0] = errMaster;
     }
+    std::thread watcher;
+    if (options.whileRunning) watcher = std::thread(options.whileRunning, pid);
     // Standard input is fed while the output is drained, so neither side waits on a full
     // pipe; a zem that exits before reading it all ends the feeding (no SIGPIPE: ignored).
     int feed = -1;
@@ -342,9 +352,14 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     pollfd fds[4] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {master, POLLIN, 0}, {feed, POLLOUT, 0}};
     std::string* sinks[3] = {&result.out, &result.err, &result.terminal};
     int open = master >= 0 ? 3 : 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 4, 100) < 0) break;
+    const auto deadline = start + options.deadline;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            break;
+        }
+        if (poll(fds, 4, static_cast<int>(std::min<long long>(left.count(), 100))) < 0 && errno != EINTR) break;
         if (fds[3].fd >= 0 && (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = write(fds[3].fd, options.stdinData.data() + fed, options.stdinData.size() - fed);
             if (n > 0) fed += static_cast<std::size_t>(n);
@@ -376,12 +391,15 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
     }
     if (open > 0) {
         kill(pid, SIGKILL);
-        ADD_FAILURE() << "zem did not finish within 30 s";
+        if (!(result.timedOut && options.mayTimeOut))
+            ADD_FAILURE() << "zem did not finish within " << options.deadline.count() << " ms";
     }
     for (auto& fd : fds)
         if (fd.fd >= 0) close(fd.fd);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (watcher.joinable()) watcher.join();
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (result.status == 0 && !result.out.empty() && options.stdoutPath.empty()) recordResult(args, result.out);
     return result;

@@ -2,7 +2,11 @@
 // End-to-end harness: a stub Tarvello server with scripted replies and a record of every
 // request, and `runZem`, which runs the built binary in a fresh working folder and HOME.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "loopback_server.hpp"
 
 namespace httplib {
 class Server;
@@ -82,11 +88,11 @@ private:
         Stub stub;
         int uses = 0;
     };
-    void start();
+    // Sets the routes of `server` and starts it listening.
+    void start(std::unique_ptr<httplib::Server> server);
 
-    std::unique_ptr<httplib::Server> m_server;
     std::string m_scheme = "http";
-    std::thread m_thread;
+    std::unique_ptr<test_support::LoopbackServer> m_loop;
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::vector<Entry> m_stubs;
@@ -105,14 +111,42 @@ struct RunOptions {
     std::map<std::string, std::string> env;  // added to PATH and HOME
     std::string stdoutPath;                  // given: standard output goes to this file, not captured
     bool stderrTerminal = false;  // standard error on a terminal (raw: no carriage return added), read into `err`
+    std::vector<int> closedFds;   // standard descriptors closed before zem starts
+    std::vector<std::string> launcher;  // a command in front of zem; launcher[0] is absolute
+    // zem is killed once this has passed; that fails the test unless `mayTimeOut`.
+    std::chrono::milliseconds deadline = std::chrono::seconds(30);
+    bool mayTimeOut = false;
+    // Given: runs on a thread of its own with zem's process id while zem runs.
+    std::function<void(pid_t)> whileRunning;
 };
 
 struct RunResult {
-    int status = -1;
+    int status = -1;  // exit status; 128 + signal when a signal ended it
     std::string out;
     std::string err;
     std::string terminal;  // what the terminal showed (its echo), for StdinKind::terminal
+    bool timedOut = false;  // the deadline passed and zem was killed
+    std::chrono::milliseconds elapsed{0};
 };
+
+// How the built zem is started: in `cwd` with HOME `home`, `env` added to PATH and HOME,
+// after the `launcher` words, with `in`, `out` and `err` as its standard descriptors (-1:
+// /dev/null) and every other descriptor of the test closed; `closedFds` are closed last.
+// Signals the test sends arrive as at a terminal, whatever the test runner ignores.
+struct Spawn {
+    std::vector<std::string> args;
+    std::filesystem::path cwd;
+    std::filesystem::path home;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> launcher;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    std::vector<int> closedFds;
+};
+
+// Starts zem as `spawn` says and returns its process id.
+pid_t spawnZem(const Spawn& spawn);
 
 // A fresh working folder and HOME for one test, removed afterwards.
 class Sandbox {

@@ -33,35 +33,16 @@ struct SignalCase {
 };
 const SignalCase kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
-// zem started in `cwd` with `stdinFd` as standard input, its standard output on a pipe and its
-// standard error on `stderrFd` (default /dev/null).
+// zem started in the sandbox with `stdinFd` as standard input (-1: /dev/null), its standard
+// output on a pipe and its standard error on `stderrFd` (-1: /dev/null).
 class Running {
 public:
-    Running(const fs::path& cwd, const fs::path& home, const std::vector<std::string>& args, int stdinFd,
-            const std::vector<std::string>& extraEnv = {}, int stderrFd = -1) {
+    Running(const Sandbox& box, const std::vector<std::string>& args, int stdinFd,
+            const std::map<std::string, std::string>& env = {}, int stderrFd = -1) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home.string()};
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<std::string> argStrings = {zemBinary()};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& s : argStrings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        int devNull = open("/dev/null", O_WRONLY);
-        m_pid = fork();
-        if (m_pid == 0) {
-            if (chdir(cwd.c_str()) != 0) _exit(127);
-            dup2(stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY), 0);
-            dup2(out[1], 1);
-            dup2(stderrFd >= 0 ? stderrFd : devNull, 2);
-            for (int fd = 3; fd < 64; ++fd) close(fd);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        close(devNull);
+        m_pid = spawnZem(
+            {.args = args, .cwd = box.cwd(), .home = box.home(), .env = env, .in = stdinFd, .out = out[1], .err = stderrFd});
         close(out[1]);
         m_out = out[0];
         fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
@@ -123,8 +104,8 @@ TEST(ConfigInterrupt, SignalDuringTheWriteBackRemovesTheTemporaryFile) {
         Sandbox box;
         const std::string before = "host: http://old.example\ntoken: old\n";
         box.writeFile(".zem.yaml", before);
-        Running zem(box.cwd(), box.home(), {"login", "--host=" + server.url(), "--token=new-secret"}, -1,
-                    {std::string("LD_PRELOAD=") + ZEM_PAUSE_FSYNC_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+        Running zem(box, {"login", "--host=" + server.url(), "--token=new-secret"}, -1,
+                    {{"LD_PRELOAD", ZEM_PAUSE_FSYNC_SHIM}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
         auto temporaryStands = [&] {
             for (const auto& name : entriesOf(box.cwd()))
                 if (name.starts_with("..zem.yaml.tmp-")) return true;
@@ -161,7 +142,7 @@ TEST(ConfigInterrupt, EveryWayOutOfTheTokenPromptRestoresTheTerminal) {
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         ASSERT_TRUE(echoOn(master));
         {
-            Running zem(box.cwd(), box.home(), {"login", "--host=http://127.0.0.1:1"}, slave);
+            Running zem(box, {"login", "--host=http://127.0.0.1:1"}, slave);
             ASSERT_TRUE(zem.waitFor([&] { return zem.out() == "Token: " && !echoOn(master); })) << zem.out();
             int status = 0;
             if (c.signal != 0) {
@@ -208,7 +189,7 @@ TEST(ConfigInterrupt, ASignalErasesTheProgressLine) {
             for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
         };
         {
-            Running zem(box.cwd(), box.home(), {"group", "ls", "--page-size=all"}, -1, {}, slave);
+            Running zem(box, {"group", "ls", "--page-size=all"}, -1, {}, slave);
             ASSERT_TRUE(zem.waitFor([&] {
                 drain();
                 return shown.find("Fetched 1 page, 200 records") != std::string::npos;

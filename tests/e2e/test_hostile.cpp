@@ -1,18 +1,8 @@
 // A hostile caller and a hostile server: mistyped and odd command lines, closed standard
 // descriptors, text meant for the terminal, and a machine without the default CA bundle.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,90 +13,6 @@
 
 namespace zem::e2e {
 namespace {
-
-// How a run here differs from the harness's own: standard error on a terminal, standard
-// descriptors closed before zem starts, or a launcher command in front of it.
-struct Launch {
-    std::map<std::string, std::string> env;
-    bool stderrTerminal = false;
-    std::vector<int> closedFds;
-    std::vector<std::string> launcher;  // launcher[0] is absolute; zem and its arguments follow
-};
-
-// Runs zem in the sandbox's folder with /dev/null as input; what the terminal shows (raw: no
-// carriage return added) or the pipe carries is the run's `err`.
-RunResult runHostile(const Sandbox& box, const std::vector<std::string>& args, const Launch& launch) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    int errMaster = -1, errSlave = -1;
-    if (launch.stderrTerminal) {
-        if (openpty(&errMaster, &errSlave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-        termios raw{};
-        tcgetattr(errSlave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(errSlave, TCSANOW, &raw);
-    }
-    std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + box.home().string()};
-    for (const auto& [k, v] : launch.env) envStrings.push_back(k + "=" + v);
-    std::vector<std::string> argStrings = launch.launcher;
-    argStrings.push_back(zemBinary());
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> envp, argv;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    for (auto& a : argStrings) argv.push_back(a.data());
-    envp.push_back(nullptr);
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(box.cwd().c_str()) != 0) _exit(127);
-        dup2(open("/dev/null", O_RDONLY), 0);
-        dup2(outPipe[1], 1);
-        dup2(errSlave >= 0 ? errSlave : errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], errMaster, errSlave})
-            if (fd > 2) close(fd);
-        for (int fd : launch.closedFds) close(fd);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (errSlave >= 0) {
-        close(errSlave);
-        close(errPipe[0]);
-        errPipe[0] = errMaster;
-    }
-    RunResult result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 100) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[65536];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                sinks[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    if (open > 0) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "zem did not finish within 30 s";
-    }
-    for (auto& fd : fds)
-        if (fd.fd >= 0) close(fd.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
 
 TEST(HostileArguments, IntegerFlagsAreReadAsDecimalOnly) {
     const auto invalid = [](const std::string& value, const std::string& flag, const std::string& reason) {
@@ -214,7 +120,7 @@ TEST(HostileTerminal, ServerTextIsShownEscapedOnATerminalOnly) {
         server.add(Stub{.method = "GET", .path = "/api/groups", .status = 500, .body = kHostileBody});
         Sandbox box;
         box.configure(server);
-        auto r = runHostile(box, {"group", "ls"}, {.stderrTerminal = row.terminal});
+        auto r = box.run({"group", "ls"}, {.stderrTerminal = row.terminal});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "Error running GET api/groups: The server returned the following error: " + row.body +
@@ -265,7 +171,7 @@ TEST(HostileDescriptors, ClosedStandardDescriptorsAreNotReused) {
         for (const auto& stub : row.stubs) server.add(stub);
         Sandbox box;
         box.configure(server);
-        auto r = runHostile(box, row.args, {.env = row.env, .closedFds = row.closed});
+        auto r = box.run(row.args, {.env = row.env, .closedFds = row.closed});
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.out, row.out);
         EXPECT_EQ(r.err, row.err);
@@ -295,13 +201,13 @@ TEST(HostileTrustStore, AFolderAloneServesWhenTheDefaultBundleIsMissing) {
     const std::vector<std::string> hideCertificates = {
         "/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount -t tmpfs none /etc/ssl/certs && exec \"$@\"", "sh"};
 
-    auto trusted = runHostile(box, {"unit", "ls"}, {.env = {{"SSL_CERT_DIR", certs.hashedDir.string()}}, .launcher = hideCertificates});
+    auto trusted = box.run({"unit", "ls"}, {.env = {{"SSL_CERT_DIR", certs.hashedDir.string()}}, .launcher = hideCertificates});
     EXPECT_EQ(trusted.status, 0) << trusted.err;
     EXPECT_EQ(trusted.out, "[]\n");
     EXPECT_EQ(trusted.err, "");
 
     // Without the test CA anywhere, the server is refused for its certificate, not for a file.
-    auto untrusted = runHostile(box, {"unit", "ls"}, {.env = {{"SSL_CERT_DIR", certs.folder.string()}}, .launcher = hideCertificates});
+    auto untrusted = box.run({"unit", "ls"}, {.env = {{"SSL_CERT_DIR", certs.folder.string()}}, .launcher = hideCertificates});
     EXPECT_EQ(untrusted.status, 1);
     EXPECT_EQ(untrusted.out, "");
     EXPECT_EQ(untrusted.err.find("certificate file"), std::string::npos) << untrusted.err;

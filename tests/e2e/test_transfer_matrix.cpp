@@ -412,8 +412,8 @@ TEST(TransferMatrix, SignalMidDownloadLeavesTheOldFileWhole) {
             configure(box, server.url());
             plant(box, pdf, existing);
             std::atomic<bool> sent{false};
-            auto run = runZemWithDeadline(argsFor(pdf, existing), box.cwd(), box.home(), {}, std::chrono::seconds(20),
-                                          [&](pid_t pid) {
+            auto run = box.run(argsFor(pdf, existing), {.deadline = std::chrono::seconds(20),
+                                                        .whileRunning = [&](pid_t pid) {
                                               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
                                               while (std::chrono::steady_clock::now() < until) {
                                                   auto size = partSize(box.cwd());
@@ -423,7 +423,7 @@ TEST(TransferMatrix, SignalMidDownloadLeavesTheOldFileWhole) {
                                                   }
                                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                               }
-                                          });
+                                          }});
             EXPECT_TRUE(sent) << "the half-written file never showed";
             EXPECT_FALSE(run.timedOut);
             EXPECT_EQ(run.status, 128 + signal) << run.err;

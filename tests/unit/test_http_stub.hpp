@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback_server.hpp"
 
 namespace zem::http::testing {
 
@@ -48,29 +51,21 @@ public:
             }
             m_handler(req, res);
         };
+        auto server = std::make_unique<httplib::Server>();
         const std::string any = ".*";
-        m_server.Get(any, answer);
-        m_server.Post(any, answer);
-        m_server.Put(any, answer);
-        m_server.Patch(any, answer);
-        m_server.Delete(any, answer);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!m_server.is_running() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    ~StubServer() {
-        m_server.stop();
-        if (m_thread.joinable()) m_thread.join();
+        server->Get(any, answer);
+        server->Post(any, answer);
+        server->Put(any, answer);
+        server->Patch(any, answer);
+        server->Delete(any, answer);
+        m_loop = std::make_unique<test_support::LoopbackServer>(std::move(server));
     }
 
     StubServer(const StubServer&) = delete;
     StubServer& operator=(const StubServer&) = delete;
 
-    int port() const { return m_port; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_loop->port(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
     std::vector<Recorded> requests() const {
         std::lock_guard lock(m_mutex);
@@ -79,11 +74,10 @@ public:
 
 private:
     Handler m_handler;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<Recorded> m_requests;
+    // Last, so that it stops before the handler and the record go.
+    std::unique_ptr<test_support::LoopbackServer> m_loop;
 };
 
 // Answers one request with a fixed reply and keeps its raw bytes, for checks on the exact
