@@ -43,6 +43,7 @@ json::List<records::classifierEntry> paginationOnClassifierEntries(const PagingO
 }
 
 void addClassifierEntryAssignFlags(cli::Command& leaf, std::string idsUsage, SingleEntryFlag single) {
+    leaf.writes = true;  // the assignment is a PATCH
     leaf.flags().addIntList("classifier-entry-ids", "", std::move(idsUsage));
     if (single == SingleEntryFlag::yes) {
         leaf.flags().addInt("classifier-entry-id", "", 0, "The ID of the classifier entry (required)");

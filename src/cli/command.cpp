@@ -65,13 +65,13 @@ const Flag* Command::lookupFlag(std::string_view name) const {
     return const_cast<Command*>(this)->lookupFlag(name);
 }
 
-namespace {
-
-[[noreturn]] void programmingError(const std::string& message) {
+void programmingError(const std::string& message) {
     std::fputs(("zem: programming error: " + message + "\n").c_str(), stderr);
     std::fflush(stderr);
     std::abort();
 }
+
+namespace {
 
 std::string_view typeName(FlagType type) {
     switch (type) {
@@ -156,8 +156,10 @@ std::vector<std::pair<std::string, std::vector<Flag*>>> Command::headedFlags() {
     std::vector<std::pair<std::string, std::vector<Flag*>>> headed;
     const bool printsJSON = prints && (prints->kind == PrintsKind::record || prints->kind == PrintsKind::list ||
                                        prints->kind == PrintsKind::raw);
-    std::vector<Flag*> all = localFlags();
-    for (Flag* f : inheritedFlags()) all.push_back(f);
+    // The headings in the order the inherited flags bring them, a command's own headed flag
+    // (--dry-run) joining its heading; each heading's flags by name.
+    std::vector<Flag*> all = inheritedFlags();
+    for (Flag* f : localFlags()) all.push_back(f);
     for (Flag* f : all) {
         if (f->heading.empty() || f->hidden || (f->heading == "Output" && (!run || !printsJSON))) continue;
         // The run flags shape requests: the framework's own commands send none.
@@ -166,6 +168,8 @@ std::vector<std::pair<std::string, std::vector<Flag*>>> Command::headedFlags() {
         if (at == headed.end()) at = headed.insert(headed.end(), {f->heading, {}});
         at->second.push_back(f);
     }
+    for (auto& [heading, flags] : headed)
+        std::sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
     return headed;
 }
 

@@ -38,6 +38,9 @@ public:
     Handler run;
     bool hidden = false;
     bool disableFlagParsing = false;  // every word after the command is a positional argument
+    // The handler may send requests that change something (or, for login, write the
+    // configuration): the leaf takes --dry-run, and only such a leaf may send a write.
+    bool writes = false;
     // What the handler prints; every leaf declares it (`json::prints<T>()` and friends).
     std::optional<Prints> prints;
 
@@ -142,7 +145,7 @@ public:
     std::vector<Flag*> localFlags();
     std::vector<Flag*> inheritedFlags();
     // Returns the flags help lists under headings of their own ("Output Flags:"), each heading
-    // once in the order first met, flags by name; help lists them after the global flags, and
+    // once in the order the inherited flags first bring it, flags by name; help lists them after the global flags, and
     // the output flags only on leaves that print JSON, the run flags only on leaves that are not
     // the framework's own text commands.
     std::vector<std::pair<std::string, std::vector<Flag*>>> headedFlags();
@@ -169,6 +172,9 @@ private:
     std::vector<Binding> m_bindings;
     std::vector<std::shared_ptr<void>> m_options;
 };
+
+// Reports a mistake in zem's own code ("zem: programming error: …" on stderr) and aborts.
+[[noreturn]] void programmingError(const std::string& message);
 
 // Runs `root` on `args` (without the program name). Help and version go to stdout; framework
 // errors are printed with usage to stderr and returned, for the caller's fatal line.

@@ -213,6 +213,7 @@ void runApi(const ApiOptions& options, const cli::Args& args) {
 void registerApiCommand(cli::Command& root) {
     auto& leaf = root.add("api METHOD PATH", "Send a request to an endpoint of the configured instance", {},
                           cli::exactArgs(2));
+    leaf.writes = true;
     leaf.longHelp = kLongHelp;
     leaf.example = kExample;
     leaf.prints = json::printsRaw();

@@ -100,12 +100,14 @@ void registerClassifierCommands(cli::Command& root) {
     get.bind("classifier-id", get.handle(runClassifierGet).classifierID);
 
     auto& archive = classifier.add("archive", "Archive classifier", {}, cli::maximumNArgs(1));
+    archive.writes = true;
     archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-id", "", 0, "Archive classifier which belong to the specified classifier ID");
     archive.markRequired("classifier-id");
     archive.bind("classifier-id", archive.handle(runClassifierArchive).classifierID);
 
     auto& unarchive = classifier.add("unarchive", "Unarchive classifier", {}, cli::maximumNArgs(1));
+    unarchive.writes = true;
     unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-id", "", 0,
                              "Unarchive classifier which belong to the specified classifier ID");

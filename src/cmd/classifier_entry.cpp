@@ -263,6 +263,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     ls.bind("classifier-id", lsOptions.classifierID);
 
     auto& create = entry.add("create", "Create classifier entry", {}, cli::maximumNArgs(2));
+    create.writes = true;
     create.prints = json::prints<records::classifierEntry>();
     create.aliases = {"new"};
     create.longHelp =
@@ -286,6 +287,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
 
     auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", {},
                              cli::maximumNArgs(2));
+    update.writes = true;
     update.prints = json::prints<records::classifierEntry>();
     update.longHelp =
         "Update a classifier entry. Its new data is given with the flags or as a JSON body on stdin.";
@@ -308,12 +310,14 @@ void registerClassifierEntryCommands(cli::Command& root) {
 
     auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", {},
                           cli::maximumNArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.flags().addInt("classifier-entry-id", "", 0, "The ID of the classifier entry to delete");
     del.bind("classifier-entry-id", del.handle(runClassifierEntryDelete).entryID);
 
     auto& archive = entry.add("archive", "Archive classifier entry", {}, cli::maximumNArgs(1));
+    archive.writes = true;
     archive.prints = json::printsNothing();
     archive.flags().addInt("classifier-entry-id", "", 0,
                            "Archive classifier entry which belong to the specified classifier entry ID");
@@ -322,6 +326,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
 
     auto& unarchive =
         entry.add("unarchive", "Unarchive classifier entry", {}, cli::maximumNArgs(1));
+    unarchive.writes = true;
     unarchive.prints = json::printsNothing();
     unarchive.flags().addInt("classifier-entry-id", "", 0,
                              "Unarchive classifier entry which belong to the specified classifier entry ID");
@@ -329,6 +334,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     unarchive.bind("classifier-entry-id", unarchive.handle(runClassifierEntryUnarchive).entryID);
 
     auto& refresh = entry.add("refresh", "Refresh classifier entry graph", runClassifierEntryRefresh);
+    refresh.writes = true;
     refresh.prints = json::printsNothing();
 }
 

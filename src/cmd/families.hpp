@@ -16,6 +16,9 @@ void registerOutputOptions(cli::Command& root);
 // Adds the run flags (--timeout, --retry, --retry-max-time, --no-input) and reads them before
 // the command runs.
 void registerRunFlags(cli::Command& root);
+// Adds --dry-run to every command below `cmd` (itself included) that declared it writes; runs
+// once the tree is built.
+void addDryRunFlags(cli::Command& cmd);
 void registerSchemaCommand(cli::Command& root);
 void registerGroupCommands(cli::Command& root);
 void registerUserCommands(cli::Command& root);

@@ -138,6 +138,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
                       }).lang);
 
     auto& create = group.add("create", media.createShort, {}, cli::noArgs());
+    create.writes = true;
     create.prints = json::prints<records::globalMedia>();
     create.aliases = {"new"};
     create.longHelp = std::string(media.createLongStart) + "\nReturns the metadata of the new global " + noun +
@@ -149,6 +150,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     api::addDefaultMediaCreateFlags(create, createOptions.file);
 
     auto& replace = group.add("replace [" + flag + "]", media.replaceShort, {}, cli::exactArgs(1));
+    replace.writes = true;
     replace.prints = json::prints<records::globalMedia>();
     replace.longHelp = "Replace the file of a global " + noun + " by uploading\na new one. Returns the updated global " +
                        noun + " object.\nThe " + noun + " to update is identified by its [" + flag +
@@ -204,6 +206,7 @@ void registerGMediaCommands(cli::Command& root) {
     auto& update = root.at("gpdf").add("update [gpdf-id]",
                                            "Update the name of global pdf. Returns the updated global pdf.",
                                            {}, cli::exactArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::gPDF>();
     update.flags().addText("name", "n", "", "Name of the global pdf (required)");
     update.markRequired("name");

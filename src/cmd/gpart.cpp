@@ -2,6 +2,7 @@
 // classifier entries of a part.
 
 #include "api/classifier_entries.hpp"
+#include "api/dry_run.hpp"
 #include "api/input.hpp"
 #include "api/query.hpp"
 #include "api/request.hpp"
@@ -82,6 +83,7 @@ void runGPartCreate(const GPartEditOptions& options, const cli::Args&) {
     valueOrFatal(json::parseJSONResponse(resp.body, part));
 
     if (!options.file.empty()) {
+        api::answerNeeded("id of the created global part");
         api::sendOrFail(api::upload("PUT", imagePath(part.ID), options.file), "Error uploading image file: ");
         part.HasImage = true;
     }
@@ -131,6 +133,7 @@ void registerGPartCommands(cli::Command& root) {
                              "Create a global part by providing its data with flags or on stdin as json. An image file "
                              "can be provided with the --file flag.",
                              {}, cli::noArgs());
+    create.writes = true;
     create.prints = json::prints<records::gPart>();
     create.aliases = {"new"};
     auto& createOptions = create.handle(runGPartCreate);
@@ -143,6 +146,7 @@ void registerGPartCommands(cli::Command& root) {
 
     auto& update = gpart.add("update [gpart-id]", "Update the key or the partcategory of a global part.", {},
                              cli::exactArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::gPart>();
     auto& updateOptions = update.handle(runGPartUpdate);
     addPartEditFlags(update, updateOptions);
@@ -151,9 +155,11 @@ void registerGPartCommands(cli::Command& root) {
 
     auto& del = gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
                           cli::exactArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
 
     auto& replaceImage = gpart.add("replace-image", "Replace image file of global part");
+    replaceImage.writes = true;
     replaceImage.prints = json::printsNothing();
     replaceImage.flags().addInt("gpart-id", "", 0, "The ID of the global part (required)");
     replaceImage.flags().addText("file", "", "", "File name or path of the file");

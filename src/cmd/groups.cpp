@@ -133,6 +133,7 @@ void registerGroupCommands(cli::Command& root) {
     auto& update = group.add("update [group-id]",
                              "Updates the name or description of a group. Returns the updated group.", {},
                              cli::maximumNArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::group>();
     update.flags().addInt("group-id", "", 0, "The ID of the group");
     update.flags().addText("name", "", "", "Name of the group");
@@ -143,18 +144,21 @@ void registerGroupCommands(cli::Command& root) {
     update.bind("description", updateOptions.description);
 
     auto& archive = group.add("archive", "Archive groups");
+    archive.writes = true;
     archive.prints = json::printsNothing();
     archive.flags().addIntList("group-ids", "", "Archive groups which belong to the specified group IDs");
     archive.markRequired("group-ids");
     archive.bind("group-ids", archive.handle(runGroupArchive).groupIDs);
 
     auto& unarchive = group.add("unarchive", "Unarchive groups");
+    unarchive.writes = true;
     unarchive.prints = json::printsNothing();
     unarchive.flags().addIntList("group-ids", "", "Unarchive groups which belong to the specified group IDs");
     unarchive.markRequired("group-ids");
     unarchive.bind("group-ids", unarchive.handle(runGroupUnarchive).groupIDs);
 
     auto& add = group.add("add", "Add users to group");
+    add.writes = true;
     add.prints = json::printsNothing();
     add.flags().addInt("group-id", "", 0, "The ID of the group (required)");
     add.flags().addIntList("user-ids", "", "Add users to group that belong to the specified user IDs");
@@ -164,6 +168,7 @@ void registerGroupCommands(cli::Command& root) {
     add.bind("user-ids", addOptions.userIDs);
 
     auto& remove = group.add("remove", "Remove users from group");
+    remove.writes = true;
     remove.prints = json::printsNothing();
     remove.flags().addInt("group-id", "", 0, "The ID of the group (required)");
     remove.flags().addIntList("user-ids", "", "Remove users from group which belong to the specified user IDs");
@@ -173,6 +178,7 @@ void registerGroupCommands(cli::Command& root) {
     remove.bind("user-ids", removeOptions.userIDs);
 
     auto& del = group.add("delete", "Delete groups");
+    del.writes = true;
     del.prints = json::printsNothing();
     del.flags().addIntList("group-ids", "", "Delete groups with the specified group IDs");
     del.markRequired("group-ids");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/classifier_entries.hpp"
+#include "api/dry_run.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
 #include "api/query.hpp"
@@ -208,6 +209,7 @@ std::int32_t editableVersion(std::int32_t id, const http::Values& query) {
     if (!active) fatal("Cannot find an active or editable instruction.");
 
     auto opened = valueOrFatal(versioning(active->ID, "edit", query), "Error updating instruction: ");
+    api::answerNeeded("id of the version opened for editing");
     records::instruction created;
     valueOrFatal(json::parseJSONResponse(opened.body, created));
     return created.ID;
@@ -229,6 +231,7 @@ void runInstructionUpdate(const InstructionOptions& options, const cli::Args& ar
 
     std::string result = std::move(updated.body);
     if (options.publish) {
+        api::answerNeeded("id and state of the updated instruction");
         if (auto published = tryPublish(result)) result = std::move(*published);
         else logLine("Error while publishing instruction: " + published.error().message);
     }
@@ -432,6 +435,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& create = instruction.add("create", "Creates an instruction. Name and language are required.",
                                    {}, cli::maximumNArgs(3));
+    create.writes = true;
     create.prints = json::prints<records::instruction>();
     create.flags().addText("type", "", "", "The type of the instruction");
     create.markDeprecated("type", "will be removed in a future version");
@@ -447,6 +451,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& update = instruction.add("update [instruction-id]", "Update instruction", {},
                                    cli::maximumNArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::instruction>();
     update.longHelp =
         "Update the name and notes of an instruction and return the updated instruction. If the\n"
@@ -474,6 +479,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", {},
                                       cli::maximumNArgs(1));
+    duplicate.writes = true;
     duplicate.prints = json::prints<records::instruction>();
     duplicate.aliases = {"copy"};
     duplicate.longHelp = "Create an exact duplicate of an instruction. Returns the new instruction.";
@@ -482,6 +488,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& publish = instruction.add("publish [instruction-id]", "Publish an instruction", {},
                                     cli::maximumNArgs(1));
+    publish.writes = true;
     publish.prints = json::prints<records::instruction>();
     publish.longHelp =
         "Publish an instruction. An instruction in the state \"new\" or \"review-new\" skips the review and is\n"
@@ -496,6 +503,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& visible = instruction.add("visible [instruction-id]", "Set visibility of an instruction",
                                     {}, cli::maximumNArgs(1));
+    visible.writes = true;
     visible.prints = json::prints<records::instruction>();
     visible.longHelp =
         "Set the visibility of an instruction. Without --visible the visibility is set to true.\n"
@@ -506,6 +514,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& archive = instruction.add("archive [instruction-id]", "Archive and instruction", {},
                                     cli::exactArgs(1));
+    archive.writes = true;
     archive.prints = json::printsNothing();
     archive.longHelp =
         "Archive an instruction and its history. This operation can not be reversed.\n"
@@ -515,6 +524,7 @@ void registerInstructionCommands(cli::Command& root) {
 
     auto& nested = add.add("instruction", "Add nested instructions either with child instructions IDs or base instructions IDs",
                            {});
+    nested.writes = true;
     nested.prints = json::printsNothing();
     nested.flags().addInt("instruction-id", "", 0, "The ID of the instruction (required)");
     nested.flags().addInt("position", "", 0,
@@ -530,10 +540,12 @@ void registerInstructionCommands(cli::Command& root) {
                       {"instruction-id", "position", "child-instruction-ids", "child-base-instruction-ids"});
 
     auto& addLanguage = add.add("language", "Add language to instruction");
+    addLanguage.writes = true;
     addLanguage.prints = json::printsNothing();
     addLanguageFlags(addLanguage);
     handleInstruction(addLanguage, runInstructionAddLanguage, {"instruction-id", "locale-code"});
     auto& removeLanguage = remove.add("language", "Remove language from instruction");
+    removeLanguage.writes = true;
     removeLanguage.prints = json::printsNothing();
     addLanguageFlags(removeLanguage);
     handleInstruction(removeLanguage, runInstructionRemoveLanguage, {"instruction-id", "locale-code"});

@@ -112,6 +112,7 @@ void registerInteractionCommands(cli::Command& root) {
     get.bind("lang", getOptions.lang);
 
     auto& create = interaction.add("create", "Creates an interaction");
+    create.writes = true;
     create.flags().addInt("row-id", "", 0, "The ID of the row");
     const cli::Flag* type =
         &create.flags().addText("type", "", "",

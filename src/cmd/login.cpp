@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "api/dry_run.hpp"
 #include "api/run_options.hpp"
 #include "cmd/families.hpp"
 #include "cmd/ping.hpp"
@@ -15,6 +16,11 @@
 
 namespace zem::cmd {
 namespace {
+
+// Where login writes the configuration when no file is in use.
+constexpr const char* kNewConfigFile = "./.zem.yml";
+// What a dry run shows instead of a token.
+constexpr std::string_view kTokenMask = "********";
 
 
 // Reads one line from standard input, byte by byte so that nothing after the line break
@@ -112,10 +118,17 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
 
     auto reply = valueOrFatal(ping(url, token), "Error pinging server. ");
 
+    if (api::Plan* plan = api::dryRunPlan()) {
+        // The file the run would write, and what it would hold, without any token in clear.
+        const std::filesystem::path path = store.fileInUse().value_or(kNewConfigFile);
+        plan->addFile(path.string(), valueOrFatal(store.textToWrite(path, kTokenMask), "can not write to config: "));
+        return;
+    }
+
     if (auto written = store.write(); !written) {
         if (written.error().kind != ErrorKind::notFound) fatal("can not write to config: " + written.error().message);
         logLine("creating new config file");
-        valueOrFatal(store.writeAs("./.zem.yml"), "can not write to config: ");
+        valueOrFatal(store.writeAs(kNewConfigFile), "can not write to config: ");
     }
 
     logLine("Logged in successfully");
@@ -127,6 +140,7 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
 void registerLoginCommand(cli::Command& root) {
     auto& login = root.add("login", "Log into a Tarvello instance. The provided information will be stored in a config file.",
                            {});
+    login.writes = true;
     login.prints = json::prints<records::pingOutput>();
     login.flags().addText("host", "", "", "Tarvello instance hostname");
     login.flags().addText("token", "t", "", "OAuth access token");

@@ -50,6 +50,7 @@ void registerLpdfCommands(cli::Command& root) {
                                    "Language to use. If not set the servers default is used. Does not always have an effect.");
 
     auto& create = lpdf.add("create", "Create local pdf", {}, cli::noArgs());
+    create.writes = true;
     create.prints = json::prints<records::lPDF>();
     create.aliases = {"new"};
     create.longHelp = kLPDFCreateLong;

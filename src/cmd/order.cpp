@@ -256,6 +256,7 @@ void registerOrderCommands(cli::Command& root) {
     auto& add = order.add("add", "Add other objects to orders");
 
     auto& addInstruction = add.add("instruction", "Add instruction to order", {}, cli::noArgs());
+    addInstruction.writes = true;
     addInstruction.prints = json::printsNothing();
     addInstruction.aliases = {"instr"};
     addInstruction.longHelp = "Add an instruction to an order. The order must be in the state \"in-edit\".";
@@ -278,6 +279,7 @@ void registerOrderCommands(cli::Command& root) {
     addInstruction.bind("use-latest-instruction", instructionOptions.useLatestInstruction);
 
     auto& addVariables = add.add("variables", "Add variables to order", {}, cli::noArgs());
+    addVariables.writes = true;
     addVariables.prints = json::printsNothing();
     addVariables.aliases = {"var"};
     addVariables.longHelp =
@@ -318,6 +320,7 @@ void registerOrderCommands(cli::Command& root) {
 
     auto& removeProgress =
         remove.add("progress", "Remove progress from an order.", {}, cli::noArgs());
+    removeProgress.writes = true;
     removeProgress.prints = json::printsNothing();
     removeProgress.flags().addInt("order-id", "", 0, "The ID of the order (required)");
     removeProgress.flags().addIntList("progress-ids", "", "The IDs of the progresses to remove (required)");

@@ -269,6 +269,7 @@ void registerOrderEditCommands(cli::Command& order) {
     };
 
     auto& create = order.add("create", "Create order", {}, cli::maximumNArgs(1));
+    create.writes = true;
     create.prints = json::prints<records::order>();
     create.aliases = {"new"};
     create.longHelp =
@@ -284,6 +285,7 @@ void registerOrderEditCommands(cli::Command& order) {
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& update = order.add("update [order-id]", "Update order", {}, cli::maximumNArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::order>();
     update.longHelp = "Update the metadata of an order by ID. Without --order-id the first argument is the order ID.";
     auto& updateOptions = update.handle(runOrderUpdate);
@@ -292,6 +294,7 @@ void registerOrderEditCommands(cli::Command& order) {
     addOrderUpdateFlags(update, updateOptions);
 
     auto& copy = order.add("copy", "Copy an order", {}, cli::maximumNArgs(1));
+    copy.writes = true;
     copy.prints = json::prints<records::order>();
     copy.longHelp =
         "Duplicate an order into the state \"in-edit\" or \"not-started\". The order must not be in the state\n"
@@ -319,6 +322,7 @@ void registerOrderEditCommands(cli::Command& order) {
     copy.bind("end-date", copyOptions.endDate);
 
     auto& publish = order.add("publish [order-id]", "Publish order", {}, cli::maximumNArgs(1));
+    publish.writes = true;
     publish.prints = json::prints<records::order>();
     publish.longHelp =
         "Publish an order. The first argument is the order ID. The order must be in the state \"in-edit\" or\n"
@@ -332,14 +336,17 @@ void registerOrderEditCommands(cli::Command& order) {
     publish.bind("start-date", publishOptions.startDate);
 
     auto& archive = order.add("archive", "Archive order", {}, cli::maximumNArgs(1));
+    archive.writes = true;
     archive.prints = json::prints<records::order>();
     idFlag(archive, archive.handle(runOrderArchive).orderID);
 
     auto& unarchive = order.add("unarchive", "Unarchive order", {}, cli::maximumNArgs(1));
+    unarchive.writes = true;
     unarchive.prints = json::prints<records::order>();
     idFlag(unarchive, unarchive.handle(runOrderUnarchive).orderID);
 
     auto& del = order.add("delete [order-id]", "Delete a single order by ID.", {}, cli::maximumNArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     idFlag(del, del.handle(runOrderDelete).orderID);

@@ -28,6 +28,7 @@ void registerOrderInstructionAssignmentCommands(cli::Command& root) {
 
     auto& del = group.add("delete [order-instruction-assignment-id]", "Delete order instruction assignment",
                           {}, cli::maximumNArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
     del.longHelp =
         "Remove an instruction from an order by deleting the order instruction assignment. This is only possible\n"

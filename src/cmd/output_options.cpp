@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "api/dry_run.hpp"
 #include "cli/command.hpp"
 #include "cmd/families.hpp"
 #include "json/describe.hpp"
@@ -162,7 +163,9 @@ void registerOutputOptions(cli::Command& root) {
         options.raw = raw->boolValue;
         options.ndjson = ndjson->boolValue;
         if (!options.active()) return false;
-        const cli::Prints prints = printsOf(cmd).forRun(cmd);
+        // A dry run prints its plan, JSON of its own, in place of the command's result.
+        const cli::Prints prints =
+            api::dryRunPlan() ? cli::Prints{.kind = cli::PrintsKind::raw} : printsOf(cmd).forRun(cmd);
         auto shaper = valueOrFatal(json::OptionShaper::make(options, prints, cmd.commandPath(), writeStdout));
         if (options.fields && noNames(*options.fields)) {
             writeStdout(json::fieldListing(prints.record));

@@ -289,12 +289,14 @@ void registerProgressCommands(cli::Command& root) {
     addProgressIDFlag(history, runProgressGetHistory);
 
     auto& update = progress.add("update [progress-id]", "Update the metadata of a progress by ID.");
+    update.writes = true;
     update.prints = json::printsNothing();
     auto& updateOptions = addProgressIDFlag(update, runProgressUpdate);
     update.flags().addText("name", "", "", "New name of the progress");
     update.bind("name", updateOptions.name);
 
     auto& lock = progress.add("lock [progress-id]", "Lock and Unlock progress by ID");
+    lock.writes = true;
     lock.prints = json::printsNothing();
     auto& lockOptions = addProgressIDFlag(lock, runProgressLock);
     lock.flags().addBool("locked", "", true, "The progress should be lock or unlock");
@@ -303,6 +305,7 @@ void registerProgressCommands(cli::Command& root) {
     lock.markRequired("locked");
 
     auto& reopen = progress.add("reopen [progress-id]", "Reopen progress by ID");
+    reopen.writes = true;
     reopen.prints = json::prints<records::progress>();
     auto& reopenOptions = addProgressIDFlag(reopen, runProgressReopen);
     reopen.flags().addText("note", "", "", "Reason of reopening progress");

@@ -187,6 +187,7 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
         }
     }
 
+    cmd::addDryRunFlags(*root);
     cli::addFrameworkCommands(*root);
     return root;
 }

@@ -72,6 +72,7 @@ void registerRowCommands(cli::Command& root) {
     // Its own required --lang hides the group's optional one.
     auto& create = row.add("create", "Creates a row for a step with a header and optional language.", {},
                            cli::maximumNArgs(3));
+    create.writes = true;
     create.prints = json::prints<records::row>();
     create.flags().addInt("step-id", "", 0, "The ID of the related step");
     create.flags().addText("header", "", "", "The header of the row (required)");
@@ -88,6 +89,7 @@ void registerRowCommands(cli::Command& root) {
 
     auto& lpdf = add.add("lpdf", "Add a local PDF entry to a row; create the local PDF first with 'zem lpdf create'",
                          {}, cli::maximumNArgs(3));
+    lpdf.writes = true;
     lpdf.prints = json::printsNothing();
     lpdf.flags().addInt("row-id", "", 0, "The ID of the row (required)");
     lpdf.flags().addInt("lpdf-id", "", 0, "The ID of the local PDF (required)");

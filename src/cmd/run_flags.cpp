@@ -1,16 +1,20 @@
 // The flags of unattended runs (--timeout, --retry, --retry-max-time, --no-input), listed under "Run Flags:" on every command that
-// sends requests, and read once before the command runs.
+// sends requests, and read once before the command runs; --dry-run on the commands that change
+// something.
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/call.hpp"
+#include "api/dry_run.hpp"
 #include "api/retry.hpp"
 #include "api/run_options.hpp"
 #include "cli/command.hpp"
 #include "cmd/families.hpp"
+#include "json/output.hpp"
 #include "util/duration.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
@@ -57,6 +61,48 @@ Result<void> checkDuration(std::string_view text) {
     return {};
 }
 
+constexpr const char* kDryRun = "dry-run";
+
+// The transports installed for the run, innermost first; each wraps the one before it.
+std::vector<std::unique_ptr<api::TransportScope>>& runTransports() {
+    static std::vector<std::unique_ptr<api::TransportScope>> scopes;
+    return scopes;
+}
+
+// Removes the transports of an earlier run in this process, outermost first.
+void removeRunTransports() {
+    auto& scopes = runTransports();
+    while (!scopes.empty()) scopes.pop_back();
+}
+
+template <class T, class... Args>
+void installRunTransport(Args&&... args) {
+    runTransports().push_back(std::make_unique<api::TransportScope>(
+        std::make_unique<T>(api::transport(), std::forward<Args>(args)...)));
+}
+
+// Makes `cmd` a dry run: its writes are planned, its own result and notices held back, and
+// once its handler ended (or stopped where an answer it needed was missing) the plan printed.
+void startDryRun(cli::Command& cmd) {
+    static api::Plan plan;
+    plan = api::Plan{};
+    api::setDryRunPlan(&plan);
+    installRunTransport<api::DryRunTransport>(plan);
+    json::output().setDiscarding(true);
+    cmd.run = [run = std::move(cmd.run)](cli::Command& self, const cli::Args& args) {
+        try {
+            run(self, args);
+        } catch (const api::PlanEnds&) {
+        } catch (...) {
+            holdBackLogLines(false);
+            throw;
+        }
+        holdBackLogLines(false);
+        json::output().setDiscarding(false);
+        valueOrFatal(json::output().print(json::ReceivedValue{plan.text()}));
+    };
+}
+
 }  // namespace
 
 void registerRunFlags(cli::Command& root) {
@@ -93,13 +139,24 @@ void registerRunFlags(cli::Command& root) {
             if (!n) fatal("invalid ZEM_RETRY " + quote(*text) + ": " + n.error().message);
             options.retry.retries = *n;
         }
-        // Every request of the command passes through the retries until the process ends.
-        if (options.retry.retries > 0) {
-            static std::optional<api::TransportScope> retries;
-            retries.emplace(std::make_unique<api::RetryTransport>(api::transport(), options.retry));
-        }
+        // Every request of the command passes through these until the process ends: the
+        // retries innermost, so a dry run's writes never reach them.
+        removeRunTransports();
+        if (options.retry.retries > 0) installRunTransport<api::RetryTransport>(options.retry);
+        if (!cmd.writes) installRunTransport<api::ReadOnlyTransport>(cmd.commandPath());
+        else if (cmd.flags().find(kDryRun)->boolValue) startDryRun(cmd);
         return false;
     });
+}
+
+void addDryRunFlags(cli::Command& cmd) {
+    if (cmd.writes) {
+        cli::Flag& dryRun = cmd.flags().addBool(
+            kDryRun, "", false,
+            "Send no change: print the requests that would change something as a JSON list (reads are sent)");
+        dryRun.heading = kHeading;
+    }
+    for (const auto& child : cmd.children()) addDryRunFlags(*child);
 }
 
 }  // namespace zem::cmd

@@ -62,6 +62,7 @@ void registerStepCommands(cli::Command& root) {
     get.bind("lang", getOptions.lang);
 
     auto& create = step.add("create", "Creates a step", {}, cli::maximumNArgs(4));
+    create.writes = true;
     create.prints = json::prints<records::step>();
     create.longHelp =
         "Creates a step for an instruction with a name, type and language. The supported types are \"tutorial\" and "

@@ -172,6 +172,7 @@ void registerTranslationCommands(cli::Command& root) {
     cli::Command& translation = root.at("translation");
 
     auto& upload = translation.add("upload", "Upload translation");
+    upload.writes = true;
     upload.prints = json::prints<json::List<records::Response>>();
     upload.longHelp = kUploadLong;
     upload.flags().addText("filepath", "", "", "Path of the file containing the translations");

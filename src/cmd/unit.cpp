@@ -61,6 +61,7 @@ void registerUnitCommands(cli::Command& root) {
     get.bind("unit-id", get.handle(runUnitGet).unitID);
 
     auto& create = unit.add("create", "Create unit with a unique name (mandatory)", {}, cli::maximumNArgs(1));
+    create.writes = true;
     create.prints = json::prints<records::unit>();
     create.aliases = {"new"};
     create.flags().addText("name", "", "", "The name of the unit");
@@ -70,6 +71,7 @@ void registerUnitCommands(cli::Command& root) {
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& del = unit.add("delete", "Delete unit", {}, cli::maximumNArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
     del.aliases = {"del", "rm"};
     del.longHelp =

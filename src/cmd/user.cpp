@@ -175,6 +175,7 @@ void registerUserCommands(cli::Command& root) {
     get.prints = json::prints<records::user>();
 
     auto& create = user.add("create", "Create a user. A unique username must be set.");
+    create.writes = true;
     create.prints = json::prints<records::user>();
     create.aliases = {"new"};
     auto& createOptions = create.handle(runUserCreate);
@@ -184,21 +185,26 @@ void registerUserCommands(cli::Command& root) {
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
 
     auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", {}, cli::exactArgs(1));
+    update.writes = true;
     update.prints = json::prints<records::user>();
     addUserEditFlags(update, update.handle(runUserUpdate));
 
     auto& del = user.add("delete [user-id]", "Delete a user by ID", runUserDelete, cli::exactArgs(1));
+    del.writes = true;
     del.prints = json::printsNothing();
     del.aliases = {"del"};
 
     auto& addRole = add.add("role", "Add specified role to specified user", {}, cli::noArgs());
+    addRole.writes = true;
     addRole.prints = json::printsNothing();
     addUserRoleFlags(addRole, addRole.handle(runUserAddRole));
     auto& removeRole = remove.add("role", "Remove specified role from specified user", {}, cli::noArgs());
+    removeRole.writes = true;
     removeRole.prints = json::printsNothing();
     addUserRoleFlags(removeRole, removeRole.handle(runUserRemoveRole));
 
     auto& push = user.add("push-instruction", "Push instruction to user");
+    push.writes = true;
     push.prints = json::prints<records::pushResponse>();
     push.aliases = {"pi"};
     push.longHelp =

@@ -314,9 +314,27 @@ void Store::set(std::string_view key, std::string value) { m_inRun[toLower(key)]
 
 void Store::set(std::string_view key, bool value) { m_inRun[toLower(key)] = Value(value); }
 
+namespace {
+
+// Replaces the value of every key named "token" (any case, at any depth) by `mask`.
+void maskTokens(Map& map, std::string_view mask) {
+    for (auto& [key, value] : map) {
+        if (upper(key) == "TOKEN" && !value.isNull()) value = Value(std::string(mask));
+        else if (auto* nested = std::get_if<Map>(&value.data)) maskTokens(*nested, mask);
+    }
+}
+
+}  // namespace
+
 Result<void> Store::write() {
     if (!m_fileInUse) return fail("no config file in use", ErrorKind::notFound);
-    auto format = formatOf(*m_fileInUse);
+    auto text = textToWrite(*m_fileInUse);
+    if (!text) return std::unexpected(text.error());
+    return replaceFile(*m_fileInUse, *text);
+}
+
+Result<std::string> Store::textToWrite(const fs::path& path, std::optional<std::string_view> tokenMask) const {
+    auto format = formatOf(path);
     if (!format) return std::unexpected(format.error());
 
     // The file's own values and what this run set; a value from the environment is meant for
@@ -327,11 +345,11 @@ Result<void> Store::write() {
     for (const auto& [inRunKey, value] : m_inRun) {
         const std::string key = profileKey(inRunKey);
         if (Value* slot = lookup(settings, key)) *slot = value;
-        else if (auto put = insertPath(settings, spellNewKey(*format, key), value); !put) return put;
+        else if (auto put = insertPath(settings, spellNewKey(*format, key), value); !put)
+            return std::unexpected(put.error());
     }
-    auto text = encode(*format, settings);
-    if (!text) return std::unexpected(text.error());
-    return replaceFile(*m_fileInUse, *text);
+    if (tokenMask) maskTokens(settings, *tokenMask);
+    return encode(*format, settings);
 }
 
 Result<void> Store::writeAs(const fs::path& path) {

@@ -45,6 +45,11 @@ class Store {
     // it, also as the superuser; nothing is written on any failure.
     Result<void> write();
 
+    // Returns the text `write` would write to `path` (in the format its name says); with
+    // `tokenMask`, every token in it (a key named "token" at any depth) reads as the mask.
+    Result<std::string> textToWrite(const std::filesystem::path& path,
+                                    std::optional<std::string_view> tokenMask = std::nullopt) const;
+
     // Makes `path` the file in use, then writes as `write` does; a file the search passed
     // over as untrusted is refused.
     Result<void> writeAs(const std::filesystem::path& path);

@@ -99,12 +99,19 @@ std::string randomBoundary() {
     return boundary;
 }
 
+std::string multipartPartHeader(std::string_view filePath) {
+    std::string header = "Content-Disposition: form-data; name=\"file\"; filename=\"";
+    header += escapeQuotes(filePath);
+    header += "\"\r\nContent-Type: application/octet-stream";
+    return header;
+}
+
 std::string multipartHead(std::string_view boundary, std::string_view filePath) {
     std::string head = "--";
     head += boundary;
-    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
-    head += escapeQuotes(filePath);
-    head += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    head += "\r\n";
+    head += multipartPartHeader(filePath);
+    head += "\r\n\r\n";
     return head;
 }
 
@@ -226,14 +233,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Checks the descriptor `fd` just opened for `filePath` and fills `info`: the errors of a file
+// an upload cannot read.
+Result<void> checkUploadFile(int fd, const std::string& filePath, struct stat& info) {
+    if (fd < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno));
+    if (::fstat(fd, &info) != 0) return fail(formReadError(filePath, systemErrorText(errno)));
+    if (S_ISDIR(info.st_mode)) return fail(formReadError(filePath, systemErrorText(EISDIR)));
+    return {};
+}
+
+}  // namespace
+
+Result<UploadPreview> previewUpload(const std::string& filePath) {
+    const Descriptor fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (auto opened = checkUploadFile(fd.get(), filePath, info); !opened) return std::unexpected(opened.error());
+    UploadPreview preview;
+    if (S_ISREG(info.st_mode)) preview.size = static_cast<std::uint64_t>(info.st_size);
+    preview.partHeader = multipartPartHeader(filePath);
+    return preview;
+}
+
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath) {
     progress::Line line;
     const Descriptor fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(formReadError(filePath, systemErrorText(errno)));
-    if (S_ISDIR(info.st_mode)) return fail(formReadError(filePath, systemErrorText(EISDIR)));
+    if (auto opened = checkUploadFile(fd.get(), filePath, info); !opened) return std::unexpected(opened.error());
 
     const std::string boundary = randomBoundary();
     Request request;

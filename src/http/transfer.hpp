@@ -29,6 +29,8 @@ std::string randomBoundary();
 // same bytes with the file read piece by piece between `multipartHead` and `multipartTail`.
 std::string multipartBody(std::string_view boundary, std::string_view filePath, std::string_view content);
 std::string multipartHead(std::string_view boundary, std::string_view filePath);
+// The headers of the form's one part, without the boundary line and the blank line after them.
+std::string multipartPartHeader(std::string_view filePath);
 std::string multipartTail(std::string_view boundary);
 
 // Uploads the file at `filePath` to `serverURL` with `method` (POST or PUT) and the
@@ -36,6 +38,15 @@ std::string multipartTail(std::string_view boundary);
 // (a file that changes size meanwhile fails the upload); a pipe or device is read whole first.
 Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_view token, std::string_view method,
                             const std::string& filePath);
+
+// What an upload of `filePath` would send besides the file's bytes: the file's size (none for a
+// pipe or device, which tell none) and the part's headers. A file the upload could not read
+// fails with the upload's own error.
+struct UploadPreview {
+    std::optional<std::uint64_t> size;
+    std::string partHeader;
+};
+Result<UploadPreview> previewUpload(const std::string& filePath);
 
 // How a download's file is named: `filepath` extended by the sniffed type's extension when it
 // lacks a fitting one, or `filepath` exactly.

@@ -140,11 +140,15 @@ public:
     // Installs `shaper` (nullptr: the default printing again); the caller keeps it alive.
     void setShaper(Shaper* shaper) { m_shaper = shaper; }
     Shaper* shaper() const { return m_shaper; }
+    // While set, every result is dropped unprinted (a dry run prints its plan instead).
+    void setDiscarding(bool discarding) { m_discarding = discarding; }
+    bool discarding() const { return m_discarding; }
 
     // Prints `value`; a value that cannot be encoded prints nothing and returns
     // "Error generating response: " and the reason.
     template <class T>
     Result<void> print(const T& value, const Layout& layout = {}) {
+        if (m_discarding) return {};
         if (auto ok = detail::checkEncodable(value); !ok) return fail("Error generating response: " + ok.error().message);
         if (m_shaper) return m_shaper->value(encodeCompact(value, EscapeHTML::no));
         return detail::printResult([&](Writer& writer) { return detail::encodeValue(writer, value); }, layout);
@@ -153,6 +157,7 @@ public:
     // Writes `bytes`, a result that is no JSON (a file's content passed on), as they are. The
     // output options shape JSON only: with a shaper the result is refused and nothing printed.
     Result<void> printBytes(std::string_view bytes) {
+        if (m_discarding) return {};
         if (m_shaper) return fail("the result is not JSON; the output options apply to JSON only");
         writeStdout(bytes);
         return {};
@@ -160,6 +165,7 @@ public:
 
     // Reports a local file the command wrote.
     Result<void> fileWritten(std::string_view path) {
+        if (m_discarding) return {};
         if (m_shaper) return m_shaper->file(path);
         return {};
     }
@@ -171,6 +177,7 @@ public:
     public:
         explicit Pieces(Output& output) : m_output(output) {}
         Result<void> add(std::vector<Item>&& items) {
+            if (m_output.discarding()) return {};
             if (Shaper* shaper = m_output.shaper()) {
                 for (const Item& item : items) {
                     if (auto ok = detail::checkEncodable(item); !ok)
@@ -183,6 +190,7 @@ public:
             return {};
         }
         Result<void> finish() {
+            if (m_output.discarding()) return {};
             if (Shaper* shaper = m_output.shaper()) return shaper->endList();
             return m_output.print(List<Item>(std::move(m_items)));
         }
@@ -199,6 +207,7 @@ public:
 
 private:
     Shaper* m_shaper = nullptr;
+    bool m_discarding = false;
 };
 
 // The command's output.

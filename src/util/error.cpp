@@ -8,7 +8,14 @@ namespace zem {
 
 void fatal(std::string message) { throw Fatal{std::move(message)}; }
 
+namespace {
+bool g_holdBackLogLines = false;
+}  // namespace
+
+void holdBackLogLines(bool hold) { g_holdBackLogLines = hold; }
+
 void logLine(std::string_view line) {
+    if (g_holdBackLogLines) return;
     progress::clear();
     std::fflush(stdout);
     std::string text(line);

@@ -65,4 +65,8 @@ T valueOrFatal(Result<T> result, std::string_view prefix = {}) {
 // Writes a line to stderr, as the process logger does (no prefix, no time stamp).
 void logLine(std::string_view line);
 
+// While set, `logLine` writes nothing: a dry run holds back what a command says about writes
+// it planned but did not make ("Successfully ...").
+void holdBackLogLines(bool hold);
+
 }  // namespace zem

@@ -124,13 +124,20 @@ TEST(RunTimeout, HelpListsRunFlagsOnCommandsThatSend) {
         "\"2m\")\n"
         "      --timeout string          Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s for "
         "media uploads); default from ZEM_TIMEOUT\n";
+    // Commands that change something also take --dry-run, listed first.
+    const std::string dryRun =
+        "      --dry-run                 Send no change: print the requests that would change something as a JSON "
+        "list (reads are sent)\n";
+    const std::string heading = "\n\nRun Flags:\n";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"group", "delete", "--help"}, {"login", "--help"}, {"gimage", "create", "--help"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         auto help = box.run(args);
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.ends_with(section)) << help.out;
+        EXPECT_TRUE(help.out.ends_with(heading + dryRun + section.substr(heading.size()))) << help.out;
     }
+    auto reading = box.run({"group", "ls", "--help"});
+    EXPECT_TRUE(reading.out.ends_with(section)) << reading.out;
     RunOptions badTimeout;
     badTimeout.env = {{"ZEM_TIMEOUT", "never"}};
     for (const std::vector<std::string>& args :
