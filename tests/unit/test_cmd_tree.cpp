@@ -1,6 +1,7 @@
 // The command tree built for one command line: a line that names a group, or that stays at
 // the root, gets only part of the tree, and what it reaches must be what the whole tree has.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +203,38 @@ TEST(CommandTree, EveryFlagOfEveryLeafIsBoundOrReadByTheFramework) {
         ADD_FAILURE() << group << ": --" << flag->name << " reaches none of the group's commands";
     EXPECT_GT(leaves, 100u);
     EXPECT_GT(bound, 300u);
+}
+
+// --dry-run is a flag of exactly the leaves that declared they write (a write from any other
+// leaf aborts the run, so every end-to-end case of a write proves its leaf's declaration); a
+// leaf whose name says it changes something is one of them, a listing or reading leaf is not.
+TEST(CommandTree, ExactlyTheLeavesThatWriteTakeDryRun) {
+    const std::vector<std::string> changing = {"create", "update", "delete", "publish", "archive", "unarchive",
+                                               "upload", "lock", "reopen", "replace", "replace-image", "copy",
+                                               "duplicate", "login", "visible", "refresh", "push-instruction"};
+    const std::vector<std::string> reading = {"ls", "get", "history", "ping", "schema", "path", "view"};
+    const std::vector<std::string> assigning = {"add", "remove"};  // a parent whose leaves attach or detach
+    auto whole = buildRootCommand();
+    std::size_t writing = 0;
+    for (cli::Command* cmd : allCommands(*whole)) {
+        if (cmd->isGroup()) continue;
+        SCOPED_TRACE(cmd->commandPath());
+        const cli::Flag* flag = cmd->flags().find("dry-run");
+        EXPECT_EQ(flag != nullptr, cmd->writes);
+        if (flag) {
+            ++writing;
+            EXPECT_EQ(flag->heading, "Run");
+            EXPECT_EQ(flag->type, cli::FlagType::boolean);
+        }
+        const std::string name = cmd->name();
+        const std::string parent = cmd->parent() ? cmd->parent()->name() : "";
+        if (std::find(changing.begin(), changing.end(), name) != changing.end() ||
+            std::find(assigning.begin(), assigning.end(), parent) != assigning.end())
+            EXPECT_TRUE(cmd->writes) << "changes something but takes no --dry-run";
+        if (std::find(reading.begin(), reading.end(), name) != reading.end() && parent != "add")
+            EXPECT_FALSE(cmd->writes) << "only reads";
+    }
+    EXPECT_GT(writing, 60u);
 }
 
 // A few declarations, checked against what the commands print.
