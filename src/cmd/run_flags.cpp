@@ -63,6 +63,45 @@ Result<void> checkDuration(std::string_view text) {
 
 constexpr const char* kDryRun = "dry-run";
 
+constexpr const char* kDryRunTopic = R"(Trying a command without changing anything
+
+--dry-run, on every command that changes something, sends the reads the command needs (the
+record to publish, an instruction's history, login's check of host and token) but none of its
+changes. Instead of its usual result it prints one JSON list of the requests it would send, in
+order, and exits with status 0:
+
+  {"method": "PATCH", "path": "api/order/7", "query": "lang=de", "body": {"state": "active"}}
+
+path is relative to the host; query is the encoded query ("" when none); body is the JSON the
+request would carry (null when none; a string when a body given on standard input or with
+--input is no JSON). A file upload shows the file instead of its bytes (size is null for a
+pipe or device):
+
+  "body": {"file": "plan.pdf", "size": 48213, "partHeader": "Content-Disposition: form-data; ..."}
+
+zem login --dry-run checks host and token and shows the configuration file it would write,
+every token in it masked:
+
+  {"file": "./.zem.yml", "content": "host: https://acme.example
+insecure: false
+token: "********"
+"}
+
+When a later step needs the answer of a change that was not sent (the id of a created record,
+the version of an instruction opened for editing, the state of an updated instruction before
+it is published, the report the server generates), the list ends there with an element naming
+the answer that was missing:
+
+  {"missing": "id of the created global part"}
+
+A read that fails ends the command with its usual error line and exit status 1, and no list.
+The lines a command writes on standard error about changes it made are left out. --jq and
+--raw work on the list; --fields and --ndjson do not apply to it.
+
+  zem order delete 42 --dry-run
+  zem instruction update 5 --name "New name" --dry-run --jq '.[].path' --raw
+)";
+
 // The transports installed for the run, innermost first; each wraps the one before it.
 std::vector<std::unique_ptr<api::TransportScope>>& runTransports() {
     static std::vector<std::unique_ptr<api::TransportScope>> scopes;
@@ -123,6 +162,8 @@ void registerRunFlags(cli::Command& root) {
     cli::Flag* noInput = &flags.addBool(
         "no-input", "", false, "Never wait for input on a terminal: fail at once, naming the value that is missing");
     for (cli::Flag* flag : {timeout, retry, retryMaxTime, noInput}) flag->heading = kHeading;
+
+    root.addHelpTopic("dry-run", "Try a command without changing anything: --dry-run", kDryRunTopic);
 
     root.addPreflight([=](cli::Command& cmd) {
         // The framework's own commands (help, completion) send nothing and ignore the run's settings.

@@ -59,6 +59,29 @@ TEST(DryRun, PlansTheWritesOfEachFamily) {
         {.name = "delete with a body",
          .args = {"group", "delete", "--group-ids=4,5", "--dry-run"},
          .out = plan({planned("DELETE", "api/groups/", "", "{\n      \"groupIds\": [\n        4,\n        5\n      ]\n    }")})},
+        {.name = "a user's role: PUT without body",
+         .args = {"user", "add", "role", "--user-id=3", "--role-id=4", "--dry-run"},
+         .out = plan({planned("PUT", "api/user/3/role/4", "")})},
+        {.name = "a user deleted",
+         .args = {"user", "delete", "12", "--dry-run"},
+         .out = plan({planned("DELETE", "api/user/12", "")})},
+        {.name = "a step",
+         .args = {"step", "create", "--instruction-id=2", "--lang=en", "--name=S", "--type=default", "--dry-run"},
+         .out = plan({planned("POST", "api/instruction/2/step-list", "lang=en",
+                              "{\n      \"name\": \"S\",\n      \"type\": \"default\"\n    }")})},
+        {.name = "a row",
+         .args = {"row", "create", "--step-id=4", "--lang=en", "--header=H", "--dry-run"},
+         .out = plan({planned("POST", "api/step/4/row", "lang=en",
+                              "{\n      \"header\": \"H\",\n      \"inCustomReport\": false\n    }")})},
+        {.name = "a classifier entry deleted",
+         .args = {"classifier-entry", "delete", "6", "--dry-run"},
+         .out = plan({planned("DELETE", "api/external-classifier-entry/6", "")})},
+        {.name = "an order's instruction assignment deleted",
+         .args = {"order-instruction-assignment", "delete", "9", "--dry-run"},
+         .out = plan({planned("DELETE", "api/order-instruction-assignment/9", "")})},
+        {.name = "a local PDF from a global one: POST without body",
+         .args = {"lpdf", "create", "--instruction-id=2", "--from-global=5", "--dry-run"},
+         .out = plan({planned("POST", "api/instruction/2/local-pdf/from-global/5", "")})},
         {.name = "the query as encoded",
          .args = {"order", "create", "--name=X", "--lang=de", "--dry-run"},
          .out = plan({planned("POST", "api/order", "lang=de",
@@ -234,7 +257,7 @@ TEST(DryRun, LoginShowsTheFileItWouldWrite) {
     EXPECT_FALSE(std::filesystem::exists(box.cwd() / ".zem.yml"));
 }
 
-// Help lists --dry-run with the run flags of the commands that take it.
+// Help lists --dry-run with the run flags of the commands that take it, and a topic explains the plan.
 TEST(DryRun, HelpListsTheFlagOnCommandsThatChangeSomething) {
     const std::string line =
         "      --dry-run                 Send no change: print the requests that would change something as a JSON "
@@ -249,6 +272,12 @@ TEST(DryRun, HelpListsTheFlagOnCommandsThatChangeSomething) {
     }
     auto readOnly = box.run({"unit", "ls", "--help"});
     EXPECT_EQ(readOnly.out.find("--dry-run"), std::string::npos) << readOnly.out;
+    const auto topic = box.run({"help", "dry-run"});
+    EXPECT_EQ(topic.status, 0);
+    EXPECT_EQ(topic.err, "");
+    EXPECT_TRUE(topic.out.starts_with("Trying a command without changing anything\n")) << topic.out;
+    for (const char* part : {"\"method\"", "\"partHeader\"", "\"missing\"", "\"********\"", "exit status 1"})
+        EXPECT_NE(topic.out.find(part), std::string::npos) << part;
 }
 
 }  // namespace
