@@ -7,7 +7,8 @@ usage: validate_outputs.py ZEM RECORDED.jsonl
 
 Each line of RECORDED.jsonl is {"args": [...], "out": "..."} for a run that ended with status 0
 and printed something. Runs with options that change what is printed (help, version, the
-output options) are passed over; so are lines whose command prints no JSON.
+output options) are passed over; so are lines whose command prints no JSON. A dry run prints
+its plan in place of the result: it is checked against the plan's shapes (`zem help dry-run`).
 """
 import json
 import subprocess
@@ -17,6 +18,51 @@ from jsonschema import Draft202012Validator, FormatChecker
 
 # Options that print something other than the command's result.
 SHAPING = ("--help", "-h", "--version", "-v", "--fields", "--jq", "--raw", "--ndjson")
+
+
+# The plan a --dry-run prints: requests not sent, files not written, and last, maybe, the answer
+# a later step missed.
+_TEXT = {"type": "string"}
+PLAN_SCHEMA = {
+    "type": "array",
+    "items": {
+        "oneOf": [
+            {
+                "type": "object",
+                "properties": {
+                    "method": {"enum": ["POST", "PUT", "PATCH", "DELETE"]},
+                    "path": {"type": "string", "pattern": "^[^/]"},
+                    "query": _TEXT,
+                    "body": {},
+                },
+                "required": ["method", "path", "query", "body"],
+                "additionalProperties": False,
+            },
+            {
+                "type": "object",
+                "properties": {"file": _TEXT, "content": _TEXT},
+                "required": ["file", "content"],
+                "additionalProperties": False,
+            },
+            {
+                "type": "object",
+                "properties": {"missing": _TEXT},
+                "required": ["missing"],
+                "additionalProperties": False,
+            },
+        ]
+    },
+}
+UPLOAD_SCHEMA = {
+    "type": "object",
+    "properties": {
+        "file": _TEXT,
+        "size": {"type": ["integer", "null"], "minimum": 0},
+        "partHeader": {"type": "string", "pattern": "^Content-Disposition: form-data; name=\"file\"; filename="},
+    },
+    "required": ["file", "size", "partHeader"],
+    "additionalProperties": False,
+}
 
 
 def shaped(args):
@@ -70,6 +116,8 @@ def main():
         if shaped(args):
             continue
         command, (kind, schema) = schema_for(args)
+        if "--dry-run" in args:
+            command, kind, schema = command + ["--dry-run"], "schema", PLAN_SCHEMA
         if kind != "schema":
             continue
         if command == ["login"]:
@@ -89,6 +137,15 @@ def main():
             continue
         validator = Draft202012Validator(schema, format_checker=FormatChecker())
         errors = sorted(validator.iter_errors(value), key=lambda e: list(e.absolute_path))
+        if schema is PLAN_SCHEMA and not errors:
+            # An upload's body describes the file; a missing answer ends the plan.
+            upload = Draft202012Validator(UPLOAD_SCHEMA)
+            for i, element in enumerate(value):
+                body = element.get("body")
+                if isinstance(body, dict) and "partHeader" in body:
+                    errors += list(upload.iter_errors(body))
+                if "missing" in element and i != len(value) - 1:
+                    failures.append(f"zem {' '.join(args)}: the missing answer is not the plan's last element")
         for error in errors[:3]:
             where = "/".join(str(p) for p in error.absolute_path)
             failures.append(f"zem {' '.join(args)} (schema of {' '.join(command)}): at /{where}: {error.message}")
