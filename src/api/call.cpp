@@ -1,5 +1,6 @@
 #include "api/call.hpp"
 
+#include "api/failure.hpp"
 #include "api/session.hpp"
 #include "http/transfer.hpp"
 
@@ -33,6 +34,7 @@ public:
             loaded = std::move(*config);
         }
         const http::Connection& conn = call.connection ? *call.connection : *loaded;
+        rememberSecret(conn.token);
         http::Client& client = sessionClient(timeoutOf(call.timeout));
         const http::Url url = requestURL(conn, call.path, call.query);
         if (call.upload) {
@@ -99,7 +101,11 @@ TransportScope::TransportScope(std::unique_ptr<Transport> outer)
 
 TransportScope::~TransportScope() { currentTransport() = m_previous; }
 
-Result<http::Response> send(const Call& call) { return transport().send(call); }
+Result<http::Response> send(const Call& call) {
+    auto reply = transport().send(call);
+    if (!reply) rememberFailedRequest(reply.error());
+    return reply;
+}
 
 http::Response sendOrFail(const Call& call, std::string_view failPrefix) {
     return valueOrFatal(send(call), failPrefix);

@@ -15,8 +15,8 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
                              const std::vector<std::int64_t>& removeClassifierIDs) {
     requireConfig();
     if (std::any_of(addClassifierIDs.begin(), addClassifierIDs.end(), [](std::int64_t id) { return id < 1; }))
-        fatal("Classifier entry IDs must be positive");
-    if (assetIDs.size() != 1 || assetIDs[0] < 1) fatal("Asset ID must be positive");
+        fatal("Classifier entry IDs must be positive", ErrorKind::usage);
+    if (assetIDs.size() != 1 || assetIDs[0] < 1) fatal("Asset ID must be positive", ErrorKind::usage);
 
     records::updateClassifierEntriesAssets body;
     body.Assets[std::string(typeName)] = json::Value(json::Value::Array{json::Value(assetIDs[0])});
@@ -56,7 +56,7 @@ void runClassifierEntryAssignment(const ClassifierEntryAssignOptions& options, s
     std::vector<std::int64_t> entries = options.entryIDs;
     if (single == SingleEntryFlag::yes) {
         if (options.entryID > 0) entries = {options.entryID};
-        else if (entries.empty()) fatal("Either select classifier-entry-id or classifier-entry-ids flag ");
+        else if (entries.empty()) fatal("Either select classifier-entry-id or classifier-entry-ids flag ", ErrorKind::usage);
     }
     std::vector<std::int64_t> assets = {options.assetID};
     if (assign == Assign::attach) updateClassifierEntries(assetType, assets, entries, {});

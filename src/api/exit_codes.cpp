@@ -7,8 +7,8 @@ namespace {
 
 // clang-format off
 constexpr ExitCodeRow kTable[] = {
-    {FailureClass::usage,         2,  "usage error: unknown command or flag, bad flag value, wrong arguments"},
-    {FailureClass::notConfigured, 3,  "not configured: no host or token, or an unusable host"},
+    {FailureClass::usage,         2,  "usage error: unknown command or flag, bad value or argument, missing value"},
+    {FailureClass::notConfigured, 3,  "not configured: no host or token, an unusable host, an unknown profile"},
     {FailureClass::notAuthorized, 4,  "the server refused the token or the permission (401, 403)"},
     {FailureClass::notFound,      5,  "the server did not find the resource (404)"},
     {FailureClass::clientError,   6,  "the server refused the request (another 4xx)"},
@@ -50,7 +50,7 @@ FailureClass classOfStatus(long status) {
 
 std::string exitCodesHelp() {
     std::string text =
-        "Exit status of zem\n"
+        "Exit statuses for scripts\n"
         "\n"
         "zem ends with 0 when the command succeeded and with 1 when it failed. With\n"
         "--exit-codes=detailed a failure ends with the code of its class instead, so a\n"
@@ -62,13 +62,28 @@ std::string exitCodesHelp() {
     }
     text +=
         "\n"
-        "A failure outside these classes still ends with 1. These codes do not change\n"
-        "between versions.\n"
+        "A failure outside these classes (a reply that cannot be read, for example) still\n"
+        "ends with 1. These codes do not change between versions.\n"
         "\n"
-        "With --error-format=json the failure is written on stderr as one JSON object\n"
-        "instead of the error line: \"error\" (the message) and \"exitCode\", and when a\n"
-        "request failed also \"method\", \"path\", \"status\" and \"body\" (the server's\n"
-        "answer, cut at 64 KiB; status and body are null when no answer arrived).\n";
+        "Partial success: the command printed its result, but part of its work was\n"
+        "refused (instruction update --publish whose publish failed, translation upload\n"
+        "with items that were not uploaded). It ends with 0, or with 10 under\n"
+        "--exit-codes=detailed.\n"
+        "\n"
+        "With --error-format=json a failure is written on stderr as one JSON object on\n"
+        "one line, in place of the error line (and of the usage a refused command line\n"
+        "shows): \"error\" (the message) and \"exitCode\", and when a request failed also\n"
+        "\"method\", \"path\", \"status\" and \"body\" (the server's answer, cut at 64 KiB;\n"
+        "status and body are null when no answer arrived). The token is never shown: it\n"
+        "is written as ***. A partial success writes its object too, with the status the\n"
+        "run ends with. The retry lines of --retry and the notices of deprecated flags\n"
+        "stay plain text lines.\n"
+        "\n"
+        "Both flags are read before the rest of the command line, so they apply also when\n"
+        "the line itself is refused. A value other than theirs is a usage error; a wrong\n"
+        "value of --exit-codes ends with 1.\n"
+        "\n"
+        "    zem order get 7 --exit-codes=detailed; [ $? -eq 5 ] && echo \"no order 7\"\n";
     return text;
 }
 

@@ -26,6 +26,9 @@ enum class FailureClass {
 // Chooses between exit status 1 for every failure (the default) and the table's codes.
 enum class ExitCodes { plain, detailed };
 
+// Chooses between the plain fatal line (the default) and one JSON object on stderr.
+enum class ErrorFormat { text, json };
+
 struct ExitCodeRow {
     FailureClass failure;
     int code;

@@ -19,19 +19,19 @@ std::int32_t getID(std::int64_t value, const cli::Args& args, std::string_view f
     if (value != 0) {
         // A flag value beyond 32 bits names no object; refuse it rather than wrap it around.
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-            fatal("Cannot parse " + name);
+            fatal("Cannot parse " + name, ErrorKind::usage);
         return static_cast<std::int32_t>(value);
     }
-    if (args.empty()) fatal("No " + name + " specified");
+    if (args.empty()) fatal("No " + name + " specified", ErrorKind::usage);
     auto parsed = parseDecimal(args[0]);
     if (!parsed || *parsed < std::numeric_limits<std::int32_t>::min() || *parsed > std::numeric_limits<std::int32_t>::max())
-        fatal("Cannot parse " + name);
+        fatal("Cannot parse " + name, ErrorKind::usage);
     return static_cast<std::int32_t>(*parsed);
 }
 
 std::string getName(const std::string& value, const cli::Args& args, std::string_view flagname) {
     if (!value.empty()) return value;
-    if (args.empty()) fatal("No " + std::string(flagname) + " specified");
+    if (args.empty()) fatal("No " + std::string(flagname) + " specified", ErrorKind::usage);
     return args[0];
 }
 
@@ -68,13 +68,14 @@ std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile)
 std::string readBodySource(std::string_view source) {
     if (source == "-") return getDataFromStdin();
     auto content = http::readWholeFile(std::string(source));
-    if (!content) fatal("Error reading the request body: " + content.error().message);
+    if (!content) fatal("Error reading the request body: " + content.error().message, ErrorKind::localFile);
     return std::move(*content);
 }
 
 std::string getDataFromStdin() {
     if (runOptions().noInput && isatty(STDIN_FILENO) == 1)
-        fatal("Missing request body: standard input is a terminal and --no-input forbids waiting on it; pipe the JSON in");
+        fatal("Missing request body: standard input is a terminal and --no-input forbids waiting on it; pipe the JSON in",
+              ErrorKind::usage);
     std::string data;
     char buf[65536];
     while (true) {

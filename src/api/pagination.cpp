@@ -8,13 +8,13 @@ namespace {
 // Ends the command unless --page-index is 0 or more; returns it in decimal.
 std::string pageIndexText(const PagingOptions& paging) {
     auto index = paging.pageIndex;
-    if (index < 0) fatal("pageIndex needs to be a positive integer");
+    if (index < 0) fatal("pageIndex needs to be a positive integer", ErrorKind::usage);
     return std::to_string(index);
 }
 
 std::int64_t pageSizeNumber(const std::string& text) {
     auto size = parseDecimal(text);
-    if (!size) fatal("Flag page-size is not a valid integer: " + text);
+    if (!size) fatal("Flag page-size is not a valid integer: " + text, ErrorKind::usage);
     return *size;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "api/failure.hpp"
 #include "api/run_options.hpp"
 #include "config/store.hpp"
 
@@ -14,12 +15,17 @@ Result<http::Connection> loadConfig() {
     std::string host = store.getString("host");
     constexpr std::string_view kNotConfigured =
         "Not configured. Provide a host and a token or configure zem with `zem login`";
-    if (host.empty()) return fail(std::string(kNotConfigured));
+    if (host.empty()) return fail(std::string(kNotConfigured), ErrorKind::notConfigured);
     auto token = store.token();
-    if (!token) return std::unexpected(token.error());
-    if (token->empty()) return fail(std::string(kNotConfigured));
+    if (!token) {
+        Error error = std::move(token.error());
+        error.kind = ErrorKind::notConfigured;
+        return std::unexpected(std::move(error));
+    }
+    if (token->empty()) return fail(std::string(kNotConfigured), ErrorKind::notConfigured);
+    rememberSecret(*token);
     auto url = http::parseURL(host);
-    if (!url) return fail("Error parsing Tarvello host: " + url.error().message);
+    if (!url) return fail("Error parsing Tarvello host: " + url.error().message, ErrorKind::notConfigured);
     return http::Connection{std::move(*url), std::move(*token)};
 }
 

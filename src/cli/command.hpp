@@ -41,6 +41,9 @@ public:
     // The handler may send requests that change something (or, for login, write the
     // configuration): the leaf takes --dry-run, and only such a leaf may send a write.
     bool writes = false;
+    // Root only: false leaves a framework error (unknown command or flag, bad value, arguments)
+    // to the caller alone: `execute` returns it without writing "Error: …" and the usage.
+    bool writeErrors = true;
     // What the handler prints; every leaf declares it (`json::prints<T>()` and friends).
     std::optional<Prints> prints;
 

@@ -178,7 +178,7 @@ Result<Parsed> parseFlags(Command& cmd, const Args& args) {
 }
 
 std::optional<std::string> failWithUsage(Command& cmd, const std::string& message) {
-    writeErr("Error: " + message + "\n" + cmd.usageText() + "\n");
+    if (cmd.root().writeErrors) writeErr("Error: " + message + "\n" + cmd.usageText() + "\n");
     return message;
 }
 
@@ -196,7 +196,8 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
         if (!words.empty()) {
             std::string message = fmt::format("unknown command {} for {}{}", quote(words[0]),
                                               quote(cmd->commandPath()), suggestionsFor(*cmd, words[0]));
-            writeErr("Error: " + message + "\n" + fmt::format("Run '{} --help' for usage.\n", cmd->commandPath()));
+            if (root.writeErrors)
+                writeErr("Error: " + message + "\n" + fmt::format("Run '{} --help' for usage.\n", cmd->commandPath()));
             return message;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "api/classifier_entries.hpp"
 #include "api/dry_run.hpp"
+#include "api/failure.hpp"
 #include "api/input.hpp"
 #include "api/pagination.hpp"
 #include "api/query.hpp"
@@ -233,7 +234,9 @@ void runInstructionUpdate(const InstructionOptions& options, const cli::Args& ar
     if (options.publish) {
         api::answerNeeded("id and state of the updated instruction");
         if (auto published = tryPublish(result)) result = std::move(*published);
-        else logLine("Error while publishing instruction: " + published.error().message);
+        else
+            api::notePartialSuccess("Error while publishing instruction: " + published.error().message, published.error(),
+                                    api::PartialLine::shown);
     }
     records::instruction instruction;
     valueOrFatal(json::parseAndPrintJSON(result, instruction));

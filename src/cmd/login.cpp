@@ -71,7 +71,7 @@ private:
 // Asks for a value on standard output and reads the answer, trimmed. A secret is read with
 // the terminal's echo off, switched off before the question so no typed byte is shown.
 std::string prompt(std::string_view question, bool secret, std::string_view missing) {
-    if (api::runOptions().noInput) fatal(std::string(missing) + " (--no-input forbids asking for it)");
+    if (api::runOptions().noInput) fatal(std::string(missing) + " (--no-input forbids asking for it)", ErrorKind::usage);
     Result<std::string> line;
     {
         std::optional<EchoOff> echo;
@@ -102,7 +102,8 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
         // From a pipe or a file: out of the shell's history and the process list.
         if (options.token) fatal("--token and --token-stdin cannot be used together");
         if (api::runOptions().noInput && isatty(STDIN_FILENO) == 1)
-            fatal("Missing token: standard input is a terminal and --no-input forbids waiting on it; pipe the token in");
+            fatal("Missing token: standard input is a terminal and --no-input forbids waiting on it; pipe the token in",
+                  ErrorKind::usage);
         token = std::string(trim(valueOrFatal(readLine(true), "error reading input: ")));
         if (token.empty()) fatal("error reading input: no token on standard input");
     }
@@ -126,7 +127,7 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
     }
 
     if (auto written = store.write(); !written) {
-        if (written.error().kind != ErrorKind::notFound) fatal("can not write to config: " + written.error().message);
+        if (written.error().kind != ErrorKind::notFound) fatal("can not write to config: " + written.error().message, ErrorKind::localFile);
         logLine("creating new config file");
         valueOrFatal(store.writeAs(kNewConfigFile), "can not write to config: ");
     }

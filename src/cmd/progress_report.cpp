@@ -60,7 +60,8 @@ constexpr ReportSwitch kReportSwitches[] = {
 // Writes the export; a failed write leaves no partial regular file behind.
 void writeExport(const std::string& path, std::string_view data) {
     if (auto written = http::writeWholeFile(path, data); !written)
-        fatal((written.error().opened ? "Error writing file: " : "Error creating file: ") + written.error().message);
+        fatal((written.error().opened ? "Error writing file: " : "Error creating file: ") + written.error().message,
+              ErrorKind::localFile);
 }
 
 struct ProgressDownloadCsvOptions {

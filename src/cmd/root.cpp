@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "api/failure.hpp"
 #include "api/session.hpp"
 #include "cmd/families.hpp"
 #include "config/store.hpp"
@@ -157,10 +158,11 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
         "no-progress", "", false, "Show no progress line for long work (shown only when stderr is a terminal)");
     root->addInitializer([configFile, profile, noProgress](cli::Command& cmd) {
         progress::configure(!noProgress->boolValue);
-        if (auto r = config::initConfig(configFile->textValue, profile->textValue); !r) fatal(r.error().message);
+        if (auto r = config::initConfig(configFile->textValue, profile->textValue); !r)
+            fatal(r.error().message, ErrorKind::notConfigured);
         // Login may create the profile; every other command needs it to exist.
         if (cmd.name() != "login")
-            if (auto found = config::store().checkProfile(); !found) fatal(found.error().message);
+            if (auto found = config::store().checkProfile(); !found) fatal(found.error().message, ErrorKind::notConfigured);
     });
 
     for (const auto& g : kGroups) {
@@ -219,29 +221,44 @@ void occupyClosedStandardDescriptors() {
     }
 }
 
+// Writes how the run ends for the fatal `message` (the line, or the error object the run asked
+// for) and returns the exit status.
+int endWithFailure(std::string_view message, const Error& cause = {}) {
+    const auto report = api::failureReport(message, cause);
+    logFatalLine(report.line);
+    return report.status;
+}
+
 }  // namespace
 
 int Execute(int argc, char** argv) {
     try {
         cli::Args args(argv + 1, argv + argc);
+        // Read before parsing, so that a line the framework refuses ends the way it asked; the
+        // error object then stands alone on stderr, without the usage.
+        const bool errorObject = api::scanFailureOptions(args);
         auto root = buildRootCommand(args);
-        if (auto error = cli::execute(*root, args)) fatal(*error);
+        root->writeErrors = !errorObject;
+        if (auto error = cli::execute(*root, args)) fatal(*error, ErrorKind::usage);
     } catch (const Fatal& f) {
-        logFatalLine(f.message);
-        return 1;
+        return endWithFailure(f.message, f.cause);
     } catch (const std::bad_alloc&) {
-        logLine("Error: out of memory");
-        return 1;
+        return endWithFailure("Error: out of memory");
     } catch (const std::exception& e) {
-        logLine(std::string("Error: ") + e.what());
-        return 1;
+        return endWithFailure(std::string("Error: ") + e.what());
     }
     // A result that did not reach standard output (a full disk, a closed file) is a failure,
     // not a success with nothing printed.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = errno;
-        logLine(std::string("Error writing output: ") + std::strerror(error != 0 ? error : EIO));
-        return 1;
+        Error cause;
+        cause.kind = ErrorKind::localFile;
+        return endWithFailure(std::string("Error writing output: ") + std::strerror(error != 0 ? error : EIO), cause);
+    }
+    // Work done only in part ends normally, unless the run asked for detailed exit codes.
+    if (const auto partial = api::partialSuccessReport()) {
+        if (!partial->line.empty()) logFatalLine(partial->line);
+        return partial->status;
     }
     return 0;
 }

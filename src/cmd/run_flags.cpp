@@ -1,6 +1,6 @@
-// The flags of unattended runs (--timeout, --retry, --retry-max-time, --no-input), listed under "Run Flags:" on every command that
-// sends requests, and read once before the command runs; --dry-run on the commands that change
-// something.
+// The flags of unattended runs (--timeout, --retry, --retry-max-time, --no-input, --exit-codes,
+// --error-format), listed under "Run Flags:" on every command that sends requests, and read once
+// before the command runs; --dry-run on the commands that change something.
 
 #include <cstdlib>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "api/call.hpp"
 #include "api/dry_run.hpp"
+#include "api/exit_codes.hpp"
 #include "api/retry.hpp"
 #include "api/run_options.hpp"
 #include "cli/command.hpp"
@@ -37,7 +38,8 @@ std::optional<std::chrono::milliseconds> durationFromEnvironment(const char* nam
     const auto text = environment(name);
     if (!text) return std::nullopt;
     auto duration = parseDuration(*text);
-    if (!duration) fatal("invalid " + std::string(name) + " " + quote(*text) + ": " + duration.error().message);
+    if (!duration)
+        fatal("invalid " + std::string(name) + " " + quote(*text) + ": " + duration.error().message, ErrorKind::usage);
     return *duration;
 }
 
@@ -142,6 +144,18 @@ void startDryRun(cli::Command& cmd) {
     };
 }
 
+// Adds a text flag that takes one of two words, the first its default.
+cli::Flag& addChoice(cli::FlagSet& flags, const char* name, const char* first, const char* second, std::string usage) {
+    cli::Flag& flag = flags.addText(name, "", first, std::move(usage));
+    flag.choices = {first, second};
+    const std::string reason = std::string("use ") + first + " or " + second;
+    flag.check = [first, second, reason](std::string_view text) -> Result<void> {
+        if (text == first || text == second) return {};
+        return fail(reason);
+    };
+    return flag;
+}
+
 }  // namespace
 
 void registerRunFlags(cli::Command& root) {
@@ -161,14 +175,24 @@ void registerRunFlags(cli::Command& root) {
     retryMaxTime->check = checkDuration;
     cli::Flag* noInput = &flags.addBool(
         "no-input", "", false, "Never wait for input on a terminal: fail at once, naming the value that is missing");
-    for (cli::Flag* flag : {timeout, retry, retryMaxTime, noInput}) flag->heading = kHeading;
-
+    cli::Flag* exitCodes = &addChoice(flags, "exit-codes", "plain", "detailed",
+                                      "Exit status of a failure: plain (always 1) or detailed (a code for each kind "
+                                      "of failure; see zem help exit-codes)");
+    cli::Flag* errorFormat = &addChoice(flags, "error-format", "text", "json",
+                                        "How a failure is written on stderr: text (one line) or json (one object; see "
+                                        "zem help exit-codes)");
+    for (cli::Flag* flag : {timeout, retry, retryMaxTime, noInput, exitCodes, errorFormat}) flag->heading = kHeading;
+    root.addHelpTopic("exit-codes", "Exit statuses of failures for scripts, and the JSON error object",
+                      api::exitCodesHelp());
     root.addHelpTopic("dry-run", "Try a command without changing anything: --dry-run", kDryRunTopic);
 
     root.addPreflight([=](cli::Command& cmd) {
         // The framework's own commands (help, completion) send nothing and ignore the run's settings.
         if (cmd.prints && cmd.prints->kind == cli::PrintsKind::text) return false;
         auto& options = api::runOptions();
+        // The line as parsed settles what the raw scan of the fatal path guessed.
+        options.exitCodes = exitCodes->textValue == "detailed" ? api::ExitCodes::detailed : api::ExitCodes::plain;
+        options.errorFormat = errorFormat->textValue == "json" ? api::ErrorFormat::json : api::ErrorFormat::text;
         if (timeout->changed) options.timeout = *parseDuration(timeout->textValue);
         else options.timeout = durationFromEnvironment("ZEM_TIMEOUT");
         options.noInput = noInput->boolValue;
@@ -177,7 +201,7 @@ void registerRunFlags(cli::Command& root) {
             options.retry.retries = static_cast<int>(retry->intValue);
         } else if (const auto text = environment("ZEM_RETRY")) {
             auto n = parseRetries(*text);
-            if (!n) fatal("invalid ZEM_RETRY " + quote(*text) + ": " + n.error().message);
+            if (!n) fatal("invalid ZEM_RETRY " + quote(*text) + ": " + n.error().message, ErrorKind::usage);
             options.retry.retries = *n;
         }
         // Every request of the command passes through these until the process ends: the

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/failure.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "http/transfer.hpp"
@@ -123,7 +124,7 @@ void runUploadTranslation(const TranslationUploadOptions& options, const cli::Ar
     const StructValidator validator;
 
     auto file = http::readWholeFile(filepath);
-    if (!file) fatal(file.error().message);
+    if (!file) fatal(file.error().message, ErrorKind::localFile);
     const std::string content = std::move(*file);
     if (format != "json-array") fatal("File Format must be json array");
     if (!json::Document::load(content)) fatal("invalid JSON");
@@ -164,6 +165,7 @@ void runUploadTranslation(const TranslationUploadOptions& options, const cli::Ar
 
     // Unlike the other commands, the results are printed with four blanks and the escaping encoder.
     valueOrFatal(json::output().print(responses, json::Layout{json::EscapeHTML::yes, "    ", "\n"}));
+    if (errorOccurred) api::notePartialSuccess("Some translations were not uploaded", Error{}, api::PartialLine::silent);
 }
 
 }  // namespace

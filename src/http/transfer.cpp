@@ -154,17 +154,17 @@ public:
             while (true) {
                 const ssize_t n = ::pread(m_fd, buffer, wanted, static_cast<off_t>(offset));
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return fail(formReadError(m_path, systemErrorText(errno)));
-                if (n == 0) return fail(formReadError(m_path, "the file got shorter while it was sent"));
+                if (n < 0) return fail(formReadError(m_path, systemErrorText(errno)), ErrorKind::localFile);
+                if (n == 0) return fail(formReadError(m_path, "the file got shorter while it was sent"), ErrorKind::localFile);
                 return static_cast<std::size_t>(n);
             }
         }
         offset -= m_fileSize;
         if (offset == 0) {
             struct stat info {};
-            if (::fstat(m_fd, &info) != 0) return fail(formReadError(m_path, systemErrorText(errno)));
+            if (::fstat(m_fd, &info) != 0) return fail(formReadError(m_path, systemErrorText(errno)), ErrorKind::localFile);
             if (static_cast<std::uint64_t>(info.st_size) != m_fileSize)
-                return fail(formReadError(m_path, "the file changed size while it was sent"));
+                return fail(formReadError(m_path, "the file changed size while it was sent"), ErrorKind::localFile);
         }
         return copy(m_tail, offset, buffer, capacity);
     }
@@ -211,13 +211,13 @@ private:
     static constexpr std::size_t kSniffedBytes = 512;
 
     static Result<void> written(std::expected<void, FileError> result) {
-        if (!result) return fail(result.error().message);
+        if (!result) return fail(result.error().message, ErrorKind::localFile);
         return {};
     }
 
     Result<void> openWithHead() {
         auto file = TargetFile::open(m_name == TargetName::exact ? m_filepath : downloadTarget(m_filepath, m_head));
-        if (!file) return fail(file.error().message);
+        if (!file) return fail(file.error().message, ErrorKind::localFile);
         m_file.emplace(std::move(*file));
         auto result = written(m_file->write(m_head));
         m_head = std::string();
@@ -238,9 +238,9 @@ namespace {
 // Checks the descriptor `fd` just opened for `filePath` and fills `info`: the errors of a file
 // an upload cannot read.
 Result<void> checkUploadFile(int fd, const std::string& filePath, struct stat& info) {
-    if (fd < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno));
-    if (::fstat(fd, &info) != 0) return fail(formReadError(filePath, systemErrorText(errno)));
-    if (S_ISDIR(info.st_mode)) return fail(formReadError(filePath, systemErrorText(EISDIR)));
+    if (fd < 0) return fail("error reading file: " + fileErrorText("open", filePath, errno), ErrorKind::localFile);
+    if (::fstat(fd, &info) != 0) return fail(formReadError(filePath, systemErrorText(errno)), ErrorKind::localFile);
+    if (S_ISDIR(info.st_mode)) return fail(formReadError(filePath, systemErrorText(EISDIR)), ErrorKind::localFile);
     return {};
 }
 
@@ -277,7 +277,7 @@ Result<Response> uploadFile(Client& client, const Url& serverURL, std::string_vi
     } else {
         // A pipe or device tells no size beforehand: it is read to its end first.
         auto content = readAll(fd.get(), filePath);
-        if (!content) return fail("error reading file into form: " + content.error().message);
+        if (!content) return fail("error reading file into form: " + content.error().message, ErrorKind::localFile);
         request.body = multipartBody(boundary, filePath, *content);
     }
     if (progress::enabled())

@@ -189,7 +189,7 @@ Result<JqFilter> JqFilter::compile(std::string_view filter) {
     const std::string text(filter);
     if (text.find('\0') != std::string::npos || !(*lib)->jq_compile(state->jq, text.c_str())) {
         const std::string& why = state->errors.second;
-        return fail("Invalid --jq filter: " + (why.empty() ? std::string("it does not compile") : why));
+        return fail("Invalid --jq filter: " + (why.empty() ? std::string("it does not compile") : why), ErrorKind::usage);
     }
     return JqFilter(std::move(state));
 }

@@ -202,7 +202,8 @@ Result<FieldSelection> FieldSelection::parse(std::string_view names, const cli::
         if (name.empty()) continue;
         if (!hasName(record, name)) {
             return fail("Unknown field \"" + std::string(name) + "\" in --fields; valid fields: " +
-                        joinNames(fieldNames(record)));
+                            joinNames(fieldNames(record)),
+                        ErrorKind::usage);
         }
         addName(selection.m_root, record, name);
     }
@@ -235,12 +236,13 @@ Result<std::unique_ptr<OptionShaper>> OptionShaper::make(const ShapeOptions& opt
                                                          std::string_view command, Sink sink) {
     const auto refuse = [&](std::string_view flag, std::string_view why) {
         return fail("Flag " + std::string(flag) + " does not apply to \"" + std::string(command) + "\": " +
-                    std::string(why));
+                        std::string(why),
+                    ErrorKind::usage);
     };
     const bool printsJSON = prints.kind == cli::PrintsKind::record || prints.kind == cli::PrintsKind::list ||
                             prints.kind == cli::PrintsKind::raw;
     const bool printsRecords = prints.kind == cli::PrintsKind::record || prints.kind == cli::PrintsKind::list;
-    if (options.raw && !options.jq) return fail("Flag --raw needs --jq: it prints the filter's string results bare");
+    if (options.raw && !options.jq) return fail("Flag --raw needs --jq: it prints the filter's string results bare", ErrorKind::usage);
     if (options.fields && !printsRecords) return refuse("--fields", "it prints no record");
     if (options.jq && !printsJSON) return refuse("--jq", "it prints no JSON");
     if (options.ndjson && prints.kind != cli::PrintsKind::list) return refuse("--ndjson", "it prints no list");

@@ -6,7 +6,13 @@
 
 namespace zem {
 
-void fatal(std::string message) { throw Fatal{std::move(message)}; }
+void fatal(std::string message, ErrorKind kind) {
+    Error cause;
+    cause.kind = kind;
+    throw Fatal{std::move(message), std::move(cause)};
+}
+
+void fatal(std::string message, Error cause) { throw Fatal{std::move(message), std::move(cause)}; }
 
 namespace {
 bool g_holdBackLogLines = false;

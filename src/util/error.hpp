@@ -9,8 +9,11 @@
 
 namespace zem {
 
-// Tells apart the few failures a caller reacts to differently.
-enum class ErrorKind { generic, notFound };
+// Tells apart the few failures a caller reacts to differently, and the classes of failure an
+// exit status can name that a request's own details do not tell: a refused command line or flag
+// value (`usage`), no usable host or token (`notConfigured`), a local file that could not be
+// read or written (`localFile`).
+enum class ErrorKind { generic, notFound, usage, notConfigured, localFile };
 
 // How an exchange failed before any answer was judged.
 enum class TransportFailure { none, refused, reset, timedOut, tlsHandshake, other };
@@ -46,19 +49,27 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
     return std::unexpected(std::move(error));
 }
 
-// Thrown by `fatal`; only zem::main catches it.
+// Thrown by `fatal`; only zem::main catches it. `cause` keeps what the failure was (its kind,
+// the failed request) for the exit status and the error object; its message is not shown.
 struct Fatal {
     std::string message;
+    Error cause;
 };
 
 // Ends the command: main flushes stdout, writes `message` and a line break to
-// stderr and returns exit status 1.
-[[noreturn]] void fatal(std::string message);
+// stderr and returns exit status 1 (or the code of the failure's class, when the run asked).
+[[noreturn]] void fatal(std::string message, ErrorKind kind = ErrorKind::generic);
+
+// Ends the command with `message`, keeping what `cause` knows of the failure.
+[[noreturn]] void fatal(std::string message, Error cause);
 
 // Returns the value, or ends the command with `prefix` followed by the error text.
 template <class T>
 T valueOrFatal(Result<T> result, std::string_view prefix = {}) {
-    if (!result) fatal(std::string(prefix) + result.error().message);
+    if (!result) {
+        std::string message = std::string(prefix) + result.error().message;
+        fatal(std::move(message), std::move(result.error()));
+    }
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 

@@ -2,15 +2,13 @@
 // budgets, --retry (ZEM_RETRY) and --retry-max-time, and where help lists them.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <regex>
 
 #include "cases.hpp"
 #include "fault_server.hpp"
 #include "harness.hpp"
+#include "ports.hpp"
 
 namespace zem::e2e {
 namespace {
@@ -313,19 +311,6 @@ TEST(RunRetry, AWriteThatMayHaveArrivedIsNotRepeated) {
         }
         expectFatalCell(outcome, command, server.url());
     }
-}
-
-// Returns a port of 127.0.0.1 that nothing listens on.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A refused connection sent nothing: even a POST is tried again.

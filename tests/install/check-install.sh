@@ -53,6 +53,11 @@ done
 for section in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
     grep -qx ".SH $section" "$man/zem.1" || fail "zem.1 has no $section section"
 done
+# Its EXIT STATUS lists every code of --exit-codes=detailed, as zem help exit-codes does.
+for code in $("$zem" help exit-codes | grep -oE '^  [0-9]+ ' | tr -d ' '); do
+    grep -qxF "\fB$code\fR" "$man/zem.1" || fail "zem.1 does not list the exit status $code"
+done
+[[ $("$zem" help exit-codes | grep -cE '^  [0-9]+ ') -eq 9 ]] || fail "zem help exit-codes does not list 9 codes"
 for name in ZEM_HOST ZEM_INSECURE DEBUG HTTPS_PROXY NO_PROXY SSL_CERT_FILE SSL_CERT_DIR .zem.yml; do
     grep -qF -- "$(sed 's/-/\\-/g' <<< "$name")" "$man/zem.1" || fail "zem.1 does not mention $name"
 done

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/exit_codes.hpp"
 #include "cmd/root.hpp"
 #include "manpage.hpp"
 
@@ -24,17 +25,28 @@ using zem::mangen::Section;
 
 namespace {
 
+// How a run ends: 0 and 1, then the codes of --exit-codes=detailed, from the table that
+// `zem help exit-codes` shows.
+Section exitStatus() {
+    Section section{"EXIT STATUS",
+                    "With --exit-codes=detailed a failure ends with the code of its class instead of 1 (see the help "
+                    "topic exit-codes below); these codes do not change between versions.",
+                    {{"0", "The command did its work; also for --help, --version and a group's help."},
+                     {"1",
+                      "The command failed and wrote one line on standard error saying why: a wrong command, flag or "
+                      "argument, no configuration, a request the server refused or could not be reached for, a reply "
+                      "that could not be read, a local file that could not be read or written. With "
+                      "--exit-codes=detailed, a failure outside the classes below."}}};
+    for (const auto& row : zem::api::exitCodeTable())
+        section.entries.emplace_back(std::to_string(row.code), std::string("With --exit-codes=detailed: ") + row.meaning + ".");
+    return section;
+}
+
 // What zem(1) says beyond the command tree: how a run ends, what it reads from its environment
 // and files, and a first session.
 std::vector<Section> rootSections() {
     return {
-        {"EXIT STATUS",
-         "",
-         {{"0", "The command did its work; also for --help, --version and a group's help."},
-          {"1",
-           "The command failed and wrote one line on standard error saying why: a wrong command, flag or "
-           "argument, no configuration, a request the server refused or could not be reached for, a reply "
-           "that could not be read, a local file that could not be read or written."}}},
+        exitStatus(),
         {"ENVIRONMENT",
          "A variable that is set but empty counts as unset.",
          {{"ZEM_HOST, ZEM_TOKEN",
