@@ -23,6 +23,7 @@
 
 #include "cases.hpp"
 #include "harness.hpp"
+#include "ports.hpp"
 #include "tls_kit.hpp"
 #include "tunnel_proxy.hpp"
 
@@ -258,18 +259,6 @@ private:
         return text.str();
     }
 
-    static int freePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }
-
     static bool accepts(int port) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -283,7 +272,7 @@ private:
 
     // Starts tinyproxy in the foreground on a free port; m_pid stays -1 when it did not listen.
     void start() {
-        m_port = freePort();
+        m_port = closedPort();
         const fs::path config = m_folder / "tinyproxy.conf";
         std::ofstream(config) << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
                               << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << (m_folder / "tinyproxy.log").string()

@@ -113,6 +113,10 @@ TEST(RunTimeout, HelpListsRunFlagsOnCommandsThatSend) {
     Sandbox box;
     const std::string section =
         "\n\nRun Flags:\n"
+        "      --error-format string     How a failure is written on stderr: text (one line) or json (one object; see "
+        "zem help exit-codes) (default \"text\")\n"
+        "      --exit-codes string       Exit status of a failure: plain (always 1) or detailed (a code for each kind of "
+        "failure; see zem help exit-codes) (default \"plain\")\n"
         "      --no-input                Never wait for input on a terminal: fail at once, naming the value that is "
         "missing\n"
         "      --retry int               Try a request that failed for a passing cause (connection refused or cut, "

@@ -41,6 +41,14 @@ public:
     }
 };
 
+// How a run ends in one combination of the two modes.
+struct ModeCase {
+    ExitCodes codes;
+    ErrorFormat format;
+    int status;
+    std::string line;
+};
+
 TEST(Failure, ClassOfAnError) {
     struct Case {
         const char* name;
@@ -71,13 +79,7 @@ TEST(Failure, ClassOfAnError) {
 
 TEST(Failure, ReportInEachMode) {
     const Error refused = requestError("Requested resource not found", 404, "gone");
-    struct Case {
-        ExitCodes codes;
-        ErrorFormat format;
-        int status;
-        std::string line;
-    };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {ExitCodes::plain, ErrorFormat::text, 1, "Error: Requested resource not found"},
         {ExitCodes::detailed, ErrorFormat::text, 5, "Error: Requested resource not found"},
         {ExitCodes::plain, ErrorFormat::json, 1,
@@ -167,13 +169,7 @@ TEST(Failure, PartialSuccess) {
         notePartialSuccess("Error while publishing: refused", requestError("refused", 409, "no"), PartialLine::shown);
         notePartialSuccess("second", Error{}, PartialLine::shown);
     }
-    struct Case {
-        ExitCodes codes;
-        ErrorFormat format;
-        int status;
-        std::string line;
-    };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {ExitCodes::plain, ErrorFormat::text, 0, ""},
         {ExitCodes::detailed, ErrorFormat::text, 10, ""},
         {ExitCodes::plain, ErrorFormat::json, 0,
