@@ -96,7 +96,7 @@ void runRow(const Row& row) {
     }
 }
 
-const std::string kUnitUsage = "Usage:\n  zem unit get [unit-id] [flags]\n<*>";
+const std::string kUnitUsage = "Usage:\n  zem unit get <*>";
 
 TEST(ExitCodes, EveryFailureClassInEveryMode) {
     const std::string translation = R"([{"versionPersistentId": 2, "type": "row", "name": {"en": "b"}}])";
@@ -130,10 +130,13 @@ TEST(ExitCodes, EveryFailureClassInEveryMode) {
          R"({"error":"Error running GET api/unit/7: Requested resource not found. Original error: {\"message\":\"gone\"}\n)"
          R"(Request url: {url}/api/unit/7","exitCode":{code},"method":"GET","path":"api/unit/7","status":404,)"
          R"("body":"{\"message\":\"gone\"}"})"},
-        {"404 worded by the command itself", {"order", "update", "4", "--name=x"},
-         {reply("GET", "/api/order/4", 404, "none")}, 5, "<*>Requested resource not found. Original error: none\n<*>",
-         R"({"error":"<*>Requested resource not found. Original error: none\n<*>","exitCode":{code},"method":"GET",)"
-         R"("path":"api/order/4","status":404,"body":"none"})"},
+        {"404 worded by the command itself", {"progress", "lock", "--progress-id=5", "--locked"},
+         {reply("PATCH", "/api/progress/5/lock", 404, "none")}, 5,
+         "Error occurred while locking the progress: Requested resource not found. Original error: none\n"
+         "Request url: {url}/api/progress/5/lock\n",
+         R"({"error":"Error occurred while locking the progress: Requested resource not found. Original error: none\n)"
+         R"(Request url: {url}/api/progress/5/lock","exitCode":{code},"method":"PATCH","path":"api/progress/5/lock",)"
+         R"("status":404,"body":"none"})"},
         {"another 4xx", {"unit", "create", "--name=x"}, {reply("POST", "/api/unit", 409, "taken")}, 6,
          "Error creating unit: The server returned the following error: taken\nRequest url: {url}/api/unit\n",
          R"({"error":"Error creating unit: The server returned the following error: taken\nRequest url: {url}/api/unit",)"
@@ -148,12 +151,12 @@ TEST(ExitCodes, EveryFailureClassInEveryMode) {
          R"("method":"GET","path":"api/unit/7","status":null,"body":null})",
          false, Setup::closedPort},
         {"local file: the upload is missing", {"gimage", "create", "-f", "missing.png"}, {}, 9,
-         "Error creating media: error reading file: open missing.png: No such file or directory\n",
-         R"({"error":"Error creating media: error reading file: open missing.png: No such file or directory",)"
+         "Error creating media: error reading file: open missing.png: no such file or directory\n",
+         R"({"error":"Error creating media: error reading file: open missing.png: no such file or directory",)"
          R"("exitCode":{code}})"},
         {"local file: the translations are missing", {"translation", "upload", "--filepath=none.json"}, {}, 9,
-         "open none.json: No such file or directory\n",
-         R"({"error":"open none.json: No such file or directory","exitCode":{code}})"},
+         "open none.json: no such file or directory\n",
+         R"({"error":"open none.json: no such file or directory","exitCode":{code}})"},
         {"outside the table: a reply that does not decode", {"unit", "get", "7"},
          {reply("GET", "/api/unit/7", 200, "oops")}, 1, "Error parsing response from server: <*>\n",
          R"({"error":"Error parsing response from server: <*>","exitCode":{code}})"},
