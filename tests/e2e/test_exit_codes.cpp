@@ -50,7 +50,7 @@ const std::vector<Mode> kModes = {
 
 void runRow(const Row& row) {
     SCOPED_TRACE(row.name);
-    std::optional<RunResult> plain;
+    std::optional<std::string> plainOut;
     std::size_t plainRequests = 0;
     for (const auto& mode : kModes) {
         SCOPED_TRACE(mode.name);
@@ -85,12 +85,13 @@ void runRow(const Row& row) {
             EXPECT_TRUE(matches(fill(row.err, url), r.err)) << r.err;
         }
         // The flags change how the failure is told, never what is printed or sent.
-        if (!plain) {
-            plain = r;
+        const std::string out = replaceAll(r.out, url, "{url}");
+        if (!plainOut) {
+            plainOut = out;
             plainRequests = server.requests().size();
             if (!row.partial) EXPECT_EQ(r.out, "");
         } else {
-            EXPECT_EQ(r.out, plain->out);
+            EXPECT_EQ(out, *plainOut);
             EXPECT_EQ(server.requests().size(), plainRequests);
         }
     }
@@ -123,7 +124,7 @@ TEST(ExitCodes, EveryFailureClassInEveryMode) {
         {"403", {"unit", "delete", "7"}, {reply("DELETE", "/api/unit/7", 403, "no")}, 4,
          "<*>No permissions for this request. Original error: no\nRequest url: {url}/api/unit/7\n",
          R"({"error":"<*>No permissions for this request. Original error: no\nRequest url: {url}/api/unit/7",)"
-         R"("exitCode":{code},"method":"DELETE","path":"api/unit/7","status":403,"body":"no"})"},
+         R"("exitCode":{code},"method":"DELETE","path":"/api/unit/7","status":403,"body":"no"})"},
         {"404", {"unit", "get", "7"}, {reply("GET", "/api/unit/7", 404, R"({"message":"gone"})")}, 5,
          "Error running GET api/unit/7: Requested resource not found. Original error: {\"message\":\"gone\"}\n"
          "Request url: {url}/api/unit/7\n",

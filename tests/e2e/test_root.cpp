@@ -67,14 +67,6 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "Global Flags:\n      --config string    Config file (default is ./.zem.yaml)\n"
               "      --no-progress      Show no progress line for long work (shown only when stderr is a terminal)\n"
               "      --profile string   Profile of the config file to use (default from ZEM_PROFILE)\n\n"
-              "Output Flags:\n"
-              "      --fields string   Print only these keys of each record, in its order (id,name; dotted for nested "
-              "records: steps.name); without a value, list the keys and send nothing\n"
-              "      --jq string       Print the results of this jq filter on the result (jq's numbers are doubles: "
-              "integers beyond 2^53 lose digits)\n"
-              "      --ndjson          Print a list as one compact record per line as each page arrives; when a later "
-              "page fails, the lines printed stay, the error names the page index, exit status 1\n"
-              "      --raw             With --jq, print string results bare, one per line\n\n"
               "Run Flags:\n"
               "      --error-format string     How a failure is written on stderr: text (one line) or json (one "
               "object; see zem help exit-codes) (default \"text\")\n"
@@ -88,7 +80,15 @@ TEST(Root, LeafHelpShowsFlagsWithDefaults) {
               "      --retry-max-time string   Stop retrying once this much time has passed since the first try "
               "(default \"2m\")\n"
               "      --timeout string          Time limit of each request, such as 30s, 2m or 1h, instead of 60s (600s "
-              "for media uploads); default from ZEM_TIMEOUT\n");
+              "for media uploads); default from ZEM_TIMEOUT\n\n"
+              "Output Flags:\n"
+              "      --fields string   Print only these keys of each record, in its order (id,name; dotted for nested "
+              "records: steps.name); without a value, list the keys and send nothing\n"
+              "      --jq string       Print the results of this jq filter on the result (jq's numbers are doubles: "
+              "integers beyond 2^53 lose digits)\n"
+              "      --ndjson          Print a list as one compact record per line as each page arrives; when a later "
+              "page fails, the lines printed stay, the error names the page index, exit status 1\n"
+              "      --raw             With --jq, print string results bare, one per line\n");
     EXPECT_EQ(box.run({"group", "ls", "-h"}).out, help.out);
 }
 

@@ -136,10 +136,10 @@ TEST(RunTimeout, HelpListsRunFlagsOnCommandsThatSend) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         auto help = box.run(args);
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.ends_with(heading + dryRun + section.substr(heading.size()))) << help.out;
+        EXPECT_NE(help.out.find(heading + dryRun + section.substr(heading.size())), std::string::npos) << help.out;
     }
     auto reading = box.run({"group", "ls", "--help"});
-    EXPECT_TRUE(reading.out.ends_with(section)) << reading.out;
+    EXPECT_NE(reading.out.find(section), std::string::npos) << reading.out;
     RunOptions badTimeout;
     badTimeout.env = {{"ZEM_TIMEOUT", "never"}};
     for (const std::vector<std::string>& args :
