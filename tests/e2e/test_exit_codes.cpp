@@ -264,7 +264,7 @@ TEST(ExitCodes, HelpTopic) {
     EXPECT_NE(r.out.find(table), std::string::npos) << r.out;
     for (const char* part : {"--exit-codes=detailed", "--error-format=json", "\"error\"", "\"exitCode\"", "\"method\"",
                              "\"path\"", "\"status\"", "\"body\"", "64 KiB", "written as ***",
-                             "The retry lines of\n--retry"}) {
+                             "The retry lines of --retry"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     // The run flags' help points to it.
