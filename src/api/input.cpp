@@ -35,12 +35,6 @@ std::string getName(const std::string& value, const cli::Args& args, std::string
     return args[0];
 }
 
-bool isDataPipedIn() {
-    struct stat st {};
-    if (fstat(STDIN_FILENO, &st) != 0) return false;
-    return st.st_size > 0;
-}
-
 void describeStdinBody(cli::Command& leaf) {
     std::string text = leaf.longHelp.empty() ? leaf.shortHelp : leaf.longHelp;
     leaf.longHelp = text + "\n\n" + std::string(kStdinBodyHelp);
@@ -49,19 +43,12 @@ void describeStdinBody(cli::Command& leaf) {
     leaf.markFilename(kBodyFileFlag);
 }
 
-namespace {
-
-bool isStdinPipe() {
-    struct stat st {};
-    return fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-}  // namespace
-
 std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile) {
     if (bodyFile) return readBodySource(*bodyFile);
-    if (isDataPipedIn()) return getDataFromStdin();
-    if (isStdinPipe()) logLine("standard input is a pipe and was not read; pass --body-file - to send it");
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0) return std::nullopt;
+    if (st.st_size > 0) return getDataFromStdin();
+    if (S_ISFIFO(st.st_mode)) logLine("standard input is a pipe and was not read; pass --body-file - to send it");
     return std::nullopt;
 }
 

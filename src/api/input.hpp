@@ -24,9 +24,6 @@ std::string getName(const std::string& flagValue, const cli::Args& args, std::st
 // their flags (`describeStdinBody` adds it).
 inline constexpr std::string_view kBodyFileFlag = "body-file";
 
-// Tells whether standard input has bytes waiting in it (a non-empty file, for example).
-bool isDataPipedIn();
-
 // Returns the body a command was given instead of its flags: the file `bodyFile` (the value
 // of --body-file; standard input for "-", read to its end whatever it is), else standard input
 // when it is a non-empty file. Returns nothing when the command is to build its body from its
