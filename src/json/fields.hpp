@@ -1,12 +1,11 @@
 #pragma once
 // Field tables: how a record names its members in JSON. Each record is followed by a
-// function `fieldTable(json::Tag<Record>)` returning a tuple of `field(...)` and
+// function `fieldTable(json::Tag<Record>)` returning `Fields{...}` of `field(...)` and
 // `embed<Base>()` entries in declaration order; the codec walks these tables.
 
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -43,6 +42,39 @@ constexpr Embed<B> embed() {
     return {};
 }
 
+namespace detail {
+
+template <std::size_t I, class E>
+struct FieldSlot {
+    E entry;
+};
+
+template <class Indices, class... E>
+struct FieldSlots;
+
+template <std::size_t... I, class... E>
+struct FieldSlots<std::index_sequence<I...>, E...> : FieldSlot<I, E>... {
+    constexpr explicit FieldSlots(const E&... entries) : FieldSlot<I, E>{entries}... {}
+
+    // Calls `visit(entry)` for each entry in order until a call returns true; returns whether one did.
+    template <class F>
+    constexpr bool any(F&& visit) const {
+        return (visit(static_cast<const FieldSlot<I, E>&>(*this).entry) || ...);
+    }
+};
+
+}  // namespace detail
+
+// The entries of a field table in order. Kept this plain on purpose: every file that includes a
+// records header builds each of its tables, and a general tuple costs far more to compile.
+template <class... E>
+struct Fields : detail::FieldSlots<std::index_sequence_for<E...>, E...> {
+    static constexpr std::size_t size = sizeof...(E);
+    constexpr Fields(const E&... entries) : detail::FieldSlots<std::index_sequence_for<E...>, E...>(entries...) {}
+};
+template <class... E>
+Fields(E...) -> Fields<E...>;
+
 // Holds for types that have a field table.
 template <class T>
 concept Record = std::is_class_v<T> && requires { fieldTable(Tag<T>{}); };
@@ -59,28 +91,22 @@ struct IsEmbed<Embed<B>> : std::true_type {};
 template <Record T, class R, class F>
 bool visitFields(R& rec, F&& visit) {
     static constexpr auto kTable = fieldTable(Tag<T>{});
-    return std::apply(
-        [&](const auto&... entry) {
-            const auto one = [&](const auto& e) -> bool {
-                using E = std::remove_cvref_t<decltype(e)>;
-                if constexpr (IsEmbed<E>::value) {
-                    using B = typename E::Base;
-                    static_assert(std::is_base_of_v<B, T>, "an embedded record must be a base of its record");
-                    return visitFields<B>(static_cast<std::conditional_t<std::is_const_v<R>, const B&, B&>>(rec),
-                                          visit);
-                } else {
-                    return visit(e.key, rec.*(e.member), e.omit);
-                }
-            };
-            return (one(entry) || ...);
-        },
-        kTable);
+    return kTable.any([&](const auto& e) -> bool {
+        using E = std::remove_cvref_t<decltype(e)>;
+        if constexpr (IsEmbed<E>::value) {
+            using B = typename E::Base;
+            static_assert(std::is_base_of_v<B, T>, "an embedded record must be a base of its record");
+            return visitFields<B>(static_cast<std::conditional_t<std::is_const_v<R>, const B&, B&>>(rec), visit);
+        } else {
+            return visit(e.key, rec.*(e.member), e.omit);
+        }
+    });
 }
 
 // Counts the table entries of `T`, an embedded record counting as one.
 template <Record T>
 constexpr std::size_t tableSize() {
-    return std::tuple_size_v<decltype(fieldTable(Tag<T>{}))>;
+    return decltype(fieldTable(Tag<T>{}))::size;
 }
 
 // Converts to any type; counts the members an aggregate can be initialized with.
@@ -120,7 +146,10 @@ constexpr void collectKey(const E& entry, std::string_view* keys, std::size_t ca
 template <Record T>
 constexpr void collectKeys(std::string_view* keys, std::size_t capacity, std::size_t& count) {
     constexpr auto kTable = fieldTable(Tag<T>{});
-    std::apply([&](const auto&... entry) { (collectKey(entry, keys, capacity, count), ...); }, kTable);
+    kTable.any([&](const auto& entry) {
+        collectKey(entry, keys, capacity, count);
+        return false;
+    });
 }
 
 // The keys of `T`, embedded records flattened, in table order (the order visitFields takes).

@@ -1,6 +1,7 @@
 #pragma once
 // Records of administration: users, groups, roles with their permissions, and units.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -22,7 +23,7 @@ struct user {
     JSONNullObject Roles;
 };
 constexpr auto fieldTable(Tag<user>) {
-    return std::tuple{
+    return Fields{
         field("id",            &user::ID),
         field("name",          &user::Name),
         field("archived",      &user::Archived),
@@ -41,7 +42,7 @@ struct pushResponse {
     std::int32_t InstructionID = 0;
 };
 constexpr auto fieldTable(Tag<pushResponse>) {
-    return std::tuple{
+    return Fields{
         field("instructionId", &pushResponse::InstructionID),
     };
 }
@@ -61,7 +62,7 @@ struct group {
     bool Archived = false;
 };
 constexpr auto fieldTable(Tag<group>) {
-    return std::tuple{
+    return Fields{
         field("id",                &group::ID),
         field("name",              &group::Name),
         field("description",       &group::Description),
@@ -82,7 +83,7 @@ struct permission {
     std::string Name;
 };
 constexpr auto fieldTable(Tag<permission>) {
-    return std::tuple{
+    return Fields{
         field("id",   &permission::ID),
         field("name", &permission::Name),
     };
@@ -95,7 +96,7 @@ struct role {
     List<permission> Permissions;
 };
 constexpr auto fieldTable(Tag<role>) {
-    return std::tuple{
+    return Fields{
         field("id",          &role::ID),
         field("name",        &role::Name),
         field("permissions", &role::Permissions),
@@ -109,7 +110,7 @@ struct unit {
     std::string Type;
 };
 constexpr auto fieldTable(Tag<unit>) {
-    return std::tuple{
+    return Fields{
         field("id",   &unit::ID),
         field("name", &unit::Name),
         field("type", &unit::Type),
@@ -122,3 +123,12 @@ constexpr auto fieldTable(Tag<unit>) {
 using paginatedGroup = paginated<group>;
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/admin.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::user);
+ZEM_EXTERN_RECORD_CODEC(zem::records::pushResponse);
+ZEM_EXTERN_RECORD_CODEC(zem::records::group);
+ZEM_EXTERN_RECORD_CODEC(zem::records::permission);
+ZEM_EXTERN_RECORD_CODEC(zem::records::role);
+ZEM_EXTERN_RECORD_CODEC(zem::records::unit);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedGroup);

@@ -2,6 +2,7 @@
 // Records of external classifiers, their entries and filters, and the body that attaches
 // entries to objects.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -26,7 +27,7 @@ struct classifier {
     bool Archived = false;
 };
 constexpr auto fieldTable(Tag<classifier>) {
-    return std::tuple{
+    return Fields{
         field("id",                 &classifier::ID),
         field("name",               &classifier::Name),
         field("level",              &classifier::Level),
@@ -61,7 +62,7 @@ struct classifierFilter {
     bool Archived = false;
 };
 constexpr auto fieldTable(Tag<classifierFilter>) {
-    return std::tuple{
+    return Fields{
         field("id",                         &classifierFilter::ID),
         field("name",                       &classifierFilter::Name),
         field("selectedClassifierEntryIds", &classifierFilter::SelectedClassifierEntryIDs),
@@ -94,7 +95,7 @@ struct classifierEntry {
     JSONNullString UpdatedByUserName;
 };
 constexpr auto fieldTable(Tag<classifierEntry>) {
-    return std::tuple{
+    return Fields{
         field("id",                   &classifierEntry::ID),
         field("name",                 &classifierEntry::Name),
         field("externalClassifierId", &classifierEntry::ExternalClassifierID),
@@ -116,7 +117,7 @@ struct classifiersPayload {
     std::vector<std::int32_t> Detach;
 };
 constexpr auto fieldTable(Tag<classifiersPayload>) {
-    return std::tuple{
+    return Fields{
         field("attach", &classifiersPayload::Attach),
         field("detach", &classifiersPayload::Detach),
     };
@@ -129,7 +130,7 @@ struct updateClassifierEntriesAssets {
     classifiersPayload ExternalClassifiers;
 };
 constexpr auto fieldTable(Tag<updateClassifierEntriesAssets>) {
-    return std::tuple{
+    return Fields{
         field("assets",              &updateClassifierEntriesAssets::Assets),
         field("externalClassifiers", &updateClassifierEntriesAssets::ExternalClassifiers),
     };
@@ -141,3 +142,11 @@ constexpr auto fieldTable(Tag<updateClassifierEntriesAssets>) {
 using paginatedClassifierEntry = paginated<classifierEntry>;
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/classifier.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::classifier);
+ZEM_EXTERN_RECORD_CODEC(zem::records::classifierFilter);
+ZEM_EXTERN_RECORD_CODEC(zem::records::classifierEntry);
+ZEM_EXTERN_RECORD_CODEC(zem::records::classifiersPayload);
+ZEM_EXTERN_RECORD_CODEC(zem::records::updateClassifierEntriesAssets);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedClassifierEntry);

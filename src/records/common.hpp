@@ -16,6 +16,7 @@ namespace zem::records {
 using json::CustomTimeFormat;
 using json::embed;
 using json::field;
+using json::Fields;
 using json::JSONNullInt64;
 using json::JSONNullObject;
 using json::JSONNullString;

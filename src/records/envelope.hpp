@@ -16,7 +16,7 @@ struct paginated {
 };
 template <class Item>
 constexpr auto fieldTable(Tag<paginated<Item>>) {
-    return std::tuple{
+    return Fields{
         field("pageIndex", &paginated<Item>::PageIndex),
         field("pageSize",  &paginated<Item>::PageSize),
         field("items",     &paginated<Item>::Items),

@@ -2,6 +2,7 @@
 // Records of instructions and their parts: steps, rows, interactions, interaction values,
 // local PDFs, share links and the bodies that nest instructions.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -15,7 +16,7 @@ struct instructionLocale {
     std::string LocaleCode;
 };
 constexpr auto fieldTable(Tag<instructionLocale>) {
-    return std::tuple{
+    return Fields{
         field("instructionId", &instructionLocale::ID),
         field("localeCode",    &instructionLocale::LocaleCode),
     };
@@ -48,7 +49,7 @@ struct instruction {
     std::uint32_t BaseInstructionID = 0;
 };
 constexpr auto fieldTable(Tag<instruction>) {
-    return std::tuple{
+    return Fields{
         field("id",                 &instruction::ID),
         field("name",               &instruction::Name),
         field("version",            &instruction::Version),
@@ -83,7 +84,7 @@ struct interactionTag {
     bool Archived = false;
 };
 constexpr auto fieldTable(Tag<interactionTag>) {
-    return std::tuple{
+    return Fields{
         field("id",              &interactionTag::ID),
         field("name",            &interactionTag::Name),
         field("interactionType", &interactionTag::InteractionType),
@@ -98,7 +99,7 @@ struct interactionChoice {
     std::uint32_t VersionPersistentID = 0;
 };
 constexpr auto fieldTable(Tag<interactionChoice>) {
-    return std::tuple{
+    return Fields{
         field("id",                  &interactionChoice::ID),
         field("key",                 &interactionChoice::Key),
         field("versionPersistentId", &interactionChoice::VersionPersistentID),
@@ -121,7 +122,7 @@ struct interaction {
     List<interactionChoice> InteractionChoices;
 };
 constexpr auto fieldTable(Tag<interaction>) {
-    return std::tuple{
+    return Fields{
         field("id",                      &interaction::ID),
         field("versionPersistentId",     &interaction::VersionPersistentID),
         field("type",                    &interaction::Type),
@@ -155,7 +156,7 @@ struct numberInteraction {
     List<interactionChoice> InteractionChoices;
 };
 constexpr auto fieldTable(Tag<numberInteraction>) {
-    return std::tuple{
+    return Fields{
         field("id",                      &numberInteraction::ID),
         field("versionPersistentId",     &numberInteraction::VersionPersistentID),
         field("type",                    &numberInteraction::Type),
@@ -178,7 +179,7 @@ struct createConfirmInteraction {
     interaction Interaction;
 };
 constexpr auto fieldTable(Tag<createConfirmInteraction>) {
-    return std::tuple{
+    return Fields{
         field("interaction", &createConfirmInteraction::Interaction),
     };
 }
@@ -188,7 +189,7 @@ struct createNumberInteraction {
     numberInteraction Interaction;
 };
 constexpr auto fieldTable(Tag<createNumberInteraction>) {
-    return std::tuple{
+    return Fields{
         field("interaction", &createNumberInteraction::Interaction),
     };
 }
@@ -204,7 +205,7 @@ struct row {
     List<interaction> Interactions;
 };
 constexpr auto fieldTable(Tag<row>) {
-    return std::tuple{
+    return Fields{
         field("id",                  &row::ID),
         field("stepId",              &row::StepID),
         field("header",              &row::Header),
@@ -220,7 +221,7 @@ struct createdRow {
     row Row;
 };
 constexpr auto fieldTable(Tag<createdRow>) {
-    return std::tuple{
+    return Fields{
         field("row", &createdRow::Row),
     };
 }
@@ -236,7 +237,7 @@ struct step {
     List<row> Rows;
 };
 constexpr auto fieldTable(Tag<step>) {
-    return std::tuple{
+    return Fields{
         field("id",                  &step::ID),
         field("instructionId",       &step::InstructionID),
         field("name",                &step::Name),
@@ -252,7 +253,7 @@ struct createdStep {
     step Step;
 };
 constexpr auto fieldTable(Tag<createdStep>) {
-    return std::tuple{
+    return Fields{
         field("step", &createdStep::Step),
     };
 }
@@ -262,7 +263,7 @@ struct steps {
     std::int32_t ID = 0;
 };
 constexpr auto fieldTable(Tag<steps>) {
-    return std::tuple{
+    return Fields{
         field("id", &steps::ID),
     };
 }
@@ -272,7 +273,7 @@ struct instructionWithSteps : instruction {
     List<step> Steps;
 };
 constexpr auto fieldTable(Tag<instructionWithSteps>) {
-    return std::tuple{
+    return Fields{
         embed<instruction>(),
         field("steps", &instructionWithSteps::Steps),
     };
@@ -284,7 +285,7 @@ struct minimalUser {
     JSONNullString DisplayName;
 };
 constexpr auto fieldTable(Tag<minimalUser>) {
-    return std::tuple{
+    return Fields{
         field("id",          &minimalUser::ID),
         field("displayName", &minimalUser::DisplayName),
     };
@@ -306,7 +307,7 @@ struct interactionValue {
     std::string Passed;
 };
 constexpr auto fieldTable(Tag<interactionValue>) {
-    return std::tuple{
+    return Fields{
         field("id",                &interactionValue::ID),
         field("updatedAt",         &interactionValue::UpdatedAt),
         field("updatedBy",         &interactionValue::UpdatedBy),
@@ -334,7 +335,7 @@ struct interactionValueHistory {
     bool NotApplicable = false;
 };
 constexpr auto fieldTable(Tag<interactionValueHistory>) {
-    return std::tuple{
+    return Fields{
         field("id",                 &interactionValueHistory::ID),
         field("interactionValueId", &interactionValueHistory::InteractionValueID),
         field("updatedAt",          &interactionValueHistory::UpdatedAt),
@@ -362,7 +363,7 @@ struct lPDF {
     std::int32_t InstructionID = 0;
 };
 constexpr auto fieldTable(Tag<lPDF>) {
-    return std::tuple{
+    return Fields{
         field("id",                &lPDF::ID),
         field("type",              &lPDF::Type),
         field("name",              &lPDF::Name),
@@ -383,7 +384,7 @@ struct shareLink {
     std::string Link;
 };
 constexpr auto fieldTable(Tag<shareLink>) {
-    return std::tuple{
+    return Fields{
         field("link", &shareLink::Link),
     };
 }
@@ -394,7 +395,7 @@ struct childInstructionPayload {
     bool UseLatestInstruction = false;
 };
 constexpr auto fieldTable(Tag<childInstructionPayload>) {
-    return std::tuple{
+    return Fields{
         field("instructionId",        &childInstructionPayload::ChildInstructionID),
         field("useLatestInstruction", &childInstructionPayload::UseLatestInstruction),
     };
@@ -406,7 +407,7 @@ struct addChildInstructionPayload {
     List<childInstructionPayload> Instructions;
 };
 constexpr auto fieldTable(Tag<addChildInstructionPayload>) {
-    return std::tuple{
+    return Fields{
         field("position",     &addChildInstructionPayload::Position),
         field("instructions", &addChildInstructionPayload::Instructions),
     };
@@ -417,7 +418,7 @@ struct childBaseInstructionPayload {
     std::uint32_t BaseInstructionID = 0;
 };
 constexpr auto fieldTable(Tag<childBaseInstructionPayload>) {
-    return std::tuple{
+    return Fields{
         field("baseInstructionId", &childBaseInstructionPayload::BaseInstructionID),
     };
 }
@@ -428,7 +429,7 @@ struct addChildBaseInstructionPayload {
     List<childBaseInstructionPayload> Instructions;
 };
 constexpr auto fieldTable(Tag<addChildBaseInstructionPayload>) {
-    return std::tuple{
+    return Fields{
         field("position",     &addChildBaseInstructionPayload::Position),
         field("instructions", &addChildBaseInstructionPayload::Instructions),
     };
@@ -440,3 +441,29 @@ constexpr auto fieldTable(Tag<addChildBaseInstructionPayload>) {
 using paginatedInstruction = paginated<instruction>;
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/instruction.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::instructionLocale);
+ZEM_EXTERN_RECORD_CODEC(zem::records::instruction);
+ZEM_EXTERN_RECORD_CODEC(zem::records::interactionTag);
+ZEM_EXTERN_RECORD_CODEC(zem::records::interactionChoice);
+ZEM_EXTERN_RECORD_CODEC(zem::records::interaction);
+ZEM_EXTERN_RECORD_CODEC(zem::records::numberInteraction);
+ZEM_EXTERN_RECORD_CODEC(zem::records::createConfirmInteraction);
+ZEM_EXTERN_RECORD_CODEC(zem::records::createNumberInteraction);
+ZEM_EXTERN_RECORD_CODEC(zem::records::row);
+ZEM_EXTERN_RECORD_CODEC(zem::records::createdRow);
+ZEM_EXTERN_RECORD_CODEC(zem::records::step);
+ZEM_EXTERN_RECORD_CODEC(zem::records::createdStep);
+ZEM_EXTERN_RECORD_CODEC(zem::records::steps);
+ZEM_EXTERN_RECORD_CODEC(zem::records::instructionWithSteps);
+ZEM_EXTERN_RECORD_CODEC(zem::records::minimalUser);
+ZEM_EXTERN_RECORD_CODEC(zem::records::interactionValue);
+ZEM_EXTERN_RECORD_CODEC(zem::records::interactionValueHistory);
+ZEM_EXTERN_RECORD_CODEC(zem::records::lPDF);
+ZEM_EXTERN_RECORD_CODEC(zem::records::shareLink);
+ZEM_EXTERN_RECORD_CODEC(zem::records::childInstructionPayload);
+ZEM_EXTERN_RECORD_CODEC(zem::records::addChildInstructionPayload);
+ZEM_EXTERN_RECORD_CODEC(zem::records::childBaseInstructionPayload);
+ZEM_EXTERN_RECORD_CODEC(zem::records::addChildBaseInstructionPayload);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedInstruction);

@@ -1,6 +1,7 @@
 #pragma once
 // Records of the global media library: images, PDFs, videos and parts.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -20,7 +21,7 @@ struct globalMedia {
     std::string LocalCode;
 };
 constexpr auto fieldTable(Tag<globalMedia>) {
-    return std::tuple{
+    return Fields{
         field("id",                &globalMedia::ID),
         field("name",              &globalMedia::Name),
         field("createdAt",         &globalMedia::CreatedAt),
@@ -52,7 +53,7 @@ struct gPart {
     std::string LocalCode;
 };
 constexpr auto fieldTable(Tag<gPart>) {
-    return std::tuple{
+    return Fields{
         field("id",                &gPart::ID),
         field("customId",          &gPart::CustomerID),
         field("key",               &gPart::Key),
@@ -71,3 +72,7 @@ constexpr auto fieldTable(Tag<gPart>) {
 // clang-format on
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/media.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::globalMedia);
+ZEM_EXTERN_RECORD_CODEC(zem::records::gPart);

@@ -2,6 +2,7 @@
 // Records of orders, their instruction assignments, scheduled orders and tasks.
 
 #include "records/classifier.hpp"
+#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -21,7 +22,7 @@ struct orderInstructionAssignment {
     bool UseLatestInstruction = false;
 };
 constexpr auto fieldTable(Tag<orderInstructionAssignment>) {
-    return std::tuple{
+    return Fields{
         field("id",                   &orderInstructionAssignment::ID),
         field("position",             &orderInstructionAssignment::Position),
         field("quantity",             &orderInstructionAssignment::Quantity),
@@ -60,7 +61,7 @@ struct order {
     bool AutomaticCompletion = false;
 };
 constexpr auto fieldTable(Tag<order>) {
-    return std::tuple{
+    return Fields{
         field("id",                          &order::ID),
         field("templateId",                  &order::TemplateID),
         field("customOrderId",               &order::CustomOrderID),
@@ -110,7 +111,7 @@ struct scheduledOrder {
     bool AutomaticCompletion = false;
 };
 constexpr auto fieldTable(Tag<scheduledOrder>) {
-    return std::tuple{
+    return Fields{
         field("templateId",          &scheduledOrder::TemplateID),
         field("name",                &scheduledOrder::Name),
         field("description",         &scheduledOrder::Description),
@@ -139,7 +140,7 @@ struct removeProgressFromOrder {
     bool Archived = false;
 };
 constexpr auto fieldTable(Tag<removeProgressFromOrder>) {
-    return std::tuple{
+    return Fields{
         field("progressId", &removeProgressFromOrder::ProgressID),
         field("archived",   &removeProgressFromOrder::Archived),
     };
@@ -165,7 +166,7 @@ struct task {
     JSONNullString UpdatedByUserName;
 };
 constexpr auto fieldTable(Tag<task>) {
-    return std::tuple{
+    return Fields{
         field("id",                &task::ID),
         field("assigneeId",        &task::AssigneeID),
         field("assigneeUserName",  &task::AssigneeUserName),
@@ -190,7 +191,7 @@ struct classifierEntriesOfTask {
     List<classifierEntry> ExternalClassifierEntries;
 };
 constexpr auto fieldTable(Tag<classifierEntriesOfTask>) {
-    return std::tuple{
+    return Fields{
         field("externalClassifierEntries", &classifierEntriesOfTask::ExternalClassifierEntries),
     };
 }
@@ -202,3 +203,13 @@ using paginatedOrder = paginated<order>;
 using paginatedTask = paginated<task>;
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/order.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::orderInstructionAssignment);
+ZEM_EXTERN_RECORD_CODEC(zem::records::order);
+ZEM_EXTERN_RECORD_CODEC(zem::records::scheduledOrder);
+ZEM_EXTERN_RECORD_CODEC(zem::records::removeProgressFromOrder);
+ZEM_EXTERN_RECORD_CODEC(zem::records::task);
+ZEM_EXTERN_RECORD_CODEC(zem::records::classifierEntriesOfTask);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedOrder);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedTask);

@@ -1,6 +1,7 @@
 #pragma once
 // Records of the connection test.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -13,7 +14,7 @@ struct pingOutput {
     std::string Version;
 };
 constexpr auto fieldTable(Tag<pingOutput>) {
-    return std::tuple{
+    return Fields{
         field("server",  &pingOutput::Server),
         field("version", &pingOutput::Version),
     };
@@ -27,7 +28,7 @@ struct VersionInfo {
     std::string Db;
 };
 constexpr auto fieldTable(Tag<VersionInfo>) {
-    return std::tuple{
+    return Fields{
         field("Build",   &VersionInfo::Build),
         field("Version", &VersionInfo::Version),
         field("Db",      &VersionInfo::Db),
@@ -37,3 +38,7 @@ constexpr auto fieldTable(Tag<VersionInfo>) {
 // clang-format on
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/ping.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::pingOutput);
+ZEM_EXTERN_RECORD_CODEC(zem::records::VersionInfo);

@@ -2,6 +2,7 @@
 // Records of progresses (executions of instructions) and what belongs to them: report
 // PDFs, history, step log, media feedback and the CSV export.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 #include "records/instruction.hpp"
@@ -34,7 +35,7 @@ struct progressWithoutPDFProperty {
     List<instructionLocale> AvailableLocales;
 };
 constexpr auto fieldTable(Tag<progressWithoutPDFProperty>) {
-    return std::tuple{
+    return Fields{
         field("id",                &progressWithoutPDFProperty::ID),
         field("name",              &progressWithoutPDFProperty::Name),
         field("instructionId",     &progressWithoutPDFProperty::InstructionID),
@@ -88,7 +89,7 @@ struct reportPdf {
     CustomTimeFormat CreatedAt;
 };
 constexpr auto fieldTable(Tag<reportPdf>) {
-    return std::tuple{
+    return Fields{
         field("id",                                &reportPdf::ID),
         field("progressId",                        &reportPdf::ProgressID),
         field("localeCode",                        &reportPdf::LocaleCode),
@@ -123,7 +124,7 @@ struct progress : progressWithoutPDFProperty {
     List<reportPdf> PDFs;
 };
 constexpr auto fieldTable(Tag<progress>) {
-    return std::tuple{
+    return Fields{
         embed<progressWithoutPDFProperty>(),
         field("pdfs", &progress::PDFs),
     };
@@ -142,7 +143,7 @@ struct progressHistory {
     JSONNullString UpdatedByUserName;
 };
 constexpr auto fieldTable(Tag<progressHistory>) {
-    return std::tuple{
+    return Fields{
         field("id",                &progressHistory::ID),
         field("progressId",        &progressHistory::ProgressID),
         field("fromState",         &progressHistory::FromState),
@@ -167,7 +168,7 @@ struct stepLog {
     std::string Passed;
 };
 constexpr auto fieldTable(Tag<stepLog>) {
-    return std::tuple{
+    return Fields{
         field("id",                 &stepLog::ID),
         field("stepId",             &stepLog::StepID),
         field("timestamp",          &stepLog::Timestamp),
@@ -193,7 +194,7 @@ struct mediaFeedback {
     JSONNullString ArchivedByUserName;
 };
 constexpr auto fieldTable(Tag<mediaFeedback>) {
-    return std::tuple{
+    return Fields{
         field("id",                 &mediaFeedback::ID),
         field("interactionId",      &mediaFeedback::InteractionID),
         field("type",               &mediaFeedback::Type),
@@ -214,7 +215,7 @@ struct progressCsv {
     std::string CSV;
 };
 constexpr auto fieldTable(Tag<progressCsv>) {
-    return std::tuple{
+    return Fields{
         field("progressId", &progressCsv::ProgressID),
         field("updatedAt",  &progressCsv::UpdatedAt),
         field("csv",        &progressCsv::CSV),
@@ -227,3 +228,13 @@ constexpr auto fieldTable(Tag<progressCsv>) {
 using paginatedProgress = paginated<progressWithoutPDFProperty>;
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/progress.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::progressWithoutPDFProperty);
+ZEM_EXTERN_RECORD_CODEC(zem::records::reportPdf);
+ZEM_EXTERN_RECORD_CODEC(zem::records::progress);
+ZEM_EXTERN_RECORD_CODEC(zem::records::progressHistory);
+ZEM_EXTERN_RECORD_CODEC(zem::records::stepLog);
+ZEM_EXTERN_RECORD_CODEC(zem::records::mediaFeedback);
+ZEM_EXTERN_RECORD_CODEC(zem::records::progressCsv);
+ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedProgress);

@@ -2,6 +2,7 @@
 // Records of the translation upload: the elements of the file, the body sent per element
 // and the result line printed per element.
 
+#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -16,7 +17,7 @@ struct Translation {
     Map<std::string> Name;
 };
 constexpr auto fieldTable(Tag<Translation>) {
-    return std::tuple{
+    return Fields{
         field("versionPersistentId", &Translation::VersionPersistentID),
         field("type",                &Translation::Type),
         field("name",                &Translation::Name),
@@ -28,7 +29,7 @@ struct UploadName {
     std::map<std::string, std::string> Name;
 };
 constexpr auto fieldTable(Tag<UploadName>) {
-    return std::tuple{
+    return Fields{
         field("name", &UploadName::Name),
     };
 }
@@ -41,7 +42,7 @@ struct Response {
     std::string Detail;
 };
 constexpr auto fieldTable(Tag<Response>) {
-    return std::tuple{
+    return Fields{
         field("versionPersistentId", &Response::VersionPersistentID),
         field("type",                &Response::Type),
         field("success",             &Response::Success),
@@ -52,3 +53,8 @@ constexpr auto fieldTable(Tag<Response>) {
 // clang-format on
 
 }  // namespace zem::records
+
+// The codecs of these records are compiled once, in records/translation.cpp.
+ZEM_EXTERN_RECORD_CODEC(zem::records::Translation);
+ZEM_EXTERN_RECORD_CODEC(zem::records::UploadName);
+ZEM_EXTERN_RECORD_CODEC(zem::records::Response);

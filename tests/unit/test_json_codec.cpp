@@ -26,7 +26,7 @@ struct caseProbe {
     double real = 0;
 };
 constexpr auto fieldTable(Tag<caseProbe>) {
-    return std::tuple{
+    return Fields{
         field("name", &caseProbe::lower),
         field("NAME", &caseProbe::upper),
         field("wide", &caseProbe::wide),

@@ -14,12 +14,12 @@ namespace {
 struct Leaf {
     std::int32_t ID = 0;
 };
-constexpr auto fieldTable(Tag<Leaf>) { return std::tuple{field("id", &Leaf::ID)}; }
+constexpr auto fieldTable(Tag<Leaf>) { return Fields{field("id", &Leaf::ID)}; }
 
 struct Base {
     std::string Name;
 };
-constexpr auto fieldTable(Tag<Base>) { return std::tuple{field("name", &Base::Name)}; }
+constexpr auto fieldTable(Tag<Base>) { return Fields{field("name", &Base::Name)}; }
 
 struct Whole : Base {
     bool Done = false;
@@ -37,7 +37,7 @@ struct Whole : Base {
     List<Leaf> Children;
 };
 constexpr auto fieldTable(Tag<Whole>) {
-    return std::tuple{
+    return Fields{
         embed<Base>(),
         field("done", &Whole::Done),
         field("revision", &Whole::Revision),

@@ -21,7 +21,7 @@ struct schemaLeaf {
     JSONNullInt64 Count;
 };
 constexpr auto fieldTable(Tag<schemaLeaf>) {
-    return std::tuple{
+    return Fields{
         field("name", &schemaLeaf::Name),
         field("count", &schemaLeaf::Count),
     };
@@ -31,7 +31,7 @@ struct schemaBase {
     std::int32_t ID = 0;
 };
 constexpr auto fieldTable(Tag<schemaBase>) {
-    return std::tuple{field("id", &schemaBase::ID)};
+    return Fields{field("id", &schemaBase::ID)};
 }
 
 struct schemaProbe : schemaBase {
@@ -50,7 +50,7 @@ struct schemaProbe : schemaBase {
     std::string Detail;
 };
 constexpr auto fieldTable(Tag<schemaProbe>) {
-    return std::tuple{
+    return Fields{
         embed<schemaBase>(),
         field("size", &schemaProbe::Size),
         field("wide", &schemaProbe::Wide),

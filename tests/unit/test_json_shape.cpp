@@ -19,7 +19,7 @@ struct shapeStep {
     JSONNullString Note;
 };
 constexpr auto fieldTable(Tag<shapeStep>) {
-    return std::tuple{
+    return Fields{
         field("id", &shapeStep::ID),
         field("name", &shapeStep::Name),
         field("note", &shapeStep::Note),
@@ -36,7 +36,7 @@ struct shapeRecord {
     List<std::int32_t> IDs;
 };
 constexpr auto fieldTable(Tag<shapeRecord>) {
-    return std::tuple{
+    return Fields{
         field("id", &shapeRecord::ID),         field("name", &shapeRecord::Name),   field("ratio", &shapeRecord::Ratio),
         field("main", &shapeRecord::Main),     field("steps", &shapeRecord::Steps), field("labels", &shapeRecord::Labels),
         field("ids", &shapeRecord::IDs),
