@@ -89,4 +89,8 @@ void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, 
     leaf.prints = json::prints<json::List<records::classifierEntry>>();
 }
 
+std::string archivedBody(bool archived) {
+    return encodeBody(json::Value(json::Value::Object{{"archived", archived}}));
+}
+
 }  // namespace zem::api

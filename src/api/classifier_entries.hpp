@@ -2,6 +2,7 @@
 // Attaching classifier entries to server objects, reading them back, and listing entries.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ void updateClassifierEntries(std::string_view typeName, const std::vector<std::i
 // appended to `classifierEntries` (which is returned), or just the items of the one page asked for.
 json::List<records::classifierEntry> paginationOnClassifierEntries(const PagingOptions& paging, http::Values values,
                                                                    json::List<records::classifierEntry> classifierEntries);
+
+// The body that archives (true) or restores (false) a classifier or a classifier entry.
+std::string archivedBody(bool archived);
 
 enum class Assign { attach, detach };
 // Whether a family still accepts the single-entry --classifier-entry-id besides the list.

@@ -1,6 +1,7 @@
 // The classifier and classifier-filter commands: listing and reading external classifiers,
 // archiving them, and listing classifier filters.
 
+#include "api/classifier_entries.hpp"
 #include "api/input.hpp"
 #include "api/request.hpp"
 #include "cmd/families.hpp"
@@ -41,13 +42,9 @@ void runClassifierGet(const ClassifierIDOptions& options, const cli::Args& args)
     api::getAndPrint(classifierPath(id), {}, classifier);
 }
 
-std::string archivedBody(bool archived) {
-    return api::encodeBody(json::Value(json::Value::Object{{"archived", archived}}));
-}
-
 void runClassifierArchive(const ClassifierIDOptions& options, const cli::Args&) {
     const auto id = options.classifierID;
-    const std::string body = archivedBody(true);
+    const std::string body = api::archivedBody(true);
     api::requireConfig();
     const std::string path = classifierPath(id);
     api::sendOrFail(api::call("PUT", path, body), "Error while Archiving " + path + ": ");
@@ -56,7 +53,7 @@ void runClassifierArchive(const ClassifierIDOptions& options, const cli::Args&) 
 
 void runClassifierUnarchive(const ClassifierIDOptions& options, const cli::Args&) {
     const auto id = options.classifierID;
-    const std::string body = archivedBody(false);
+    const std::string body = api::archivedBody(false);
     api::requireConfig();
     api::sendOrFail(api::call("PUT", classifierPath(id), body), "Error occur while un-archiving classifier: ");
     logLine("Successfully un-archive classifier with ID " + std::to_string(id) + ".");

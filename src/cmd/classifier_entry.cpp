@@ -146,10 +146,6 @@ std::int32_t getClassifierEntryID(std::int64_t flagValue, const cli::Args& args)
 
 std::string entryPath(std::int64_t id) { return std::string(kEntryPath) + "/" + std::to_string(id); }
 
-std::string archivedBody(bool archived) {
-    return api::encodeBody(json::Value(json::Value::Object{{"archived", archived}}));
-}
-
 void runClassifierEntryLs(const EntryLsOptions& options, const cli::Args&) {
     if (options.all && options.archived) fatal("Use either --all or --archived flag");
     http::Values query;
@@ -198,7 +194,7 @@ void runClassifierEntryDelete(const EntryIDOptions& options, const cli::Args& ar
 
 void runClassifierEntryArchive(const EntryIDOptions& options, const cli::Args&) {
     const auto id = options.entryID;
-    const std::string body = archivedBody(true);
+    const std::string body = api::archivedBody(true);
     api::requireConfig();
     const std::string path = entryPath(id);
     api::sendOrFail(api::call("PATCH", path, body), "Error while Archiving " + path + ": ");
@@ -207,7 +203,7 @@ void runClassifierEntryArchive(const EntryIDOptions& options, const cli::Args&) 
 
 void runClassifierEntryUnarchive(const EntryIDOptions& options, const cli::Args&) {
     const auto id = options.entryID;
-    const std::string body = archivedBody(false);
+    const std::string body = api::archivedBody(false);
     api::requireConfig();
     api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error occur while un-archiving classifier entry: ");
     logLine("Successfully un-archive classifier entry with ID " + std::to_string(id) + ".");

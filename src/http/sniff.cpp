@@ -38,9 +38,8 @@ struct Mp4Signature {};
 
 using Signature = std::variant<HtmlSignature, MaskedSignature, ExactSignature, Mp4Signature>;
 
-using namespace std::string_view_literals;
-
 const std::vector<Signature>& signatures() {
+    using namespace std::string_view_literals;
     static const std::vector<Signature> kSignatures = {
         HtmlSignature{"<!DOCTYPE HTML"},
         HtmlSignature{"<HTML"},
