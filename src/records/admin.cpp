@@ -2,10 +2,4 @@
 
 #include "records/admin.hpp"
 
-ZEM_RECORD_CODEC(zem::records::user);
-ZEM_RECORD_CODEC(zem::records::pushResponse);
-ZEM_RECORD_CODEC(zem::records::group);
-ZEM_RECORD_CODEC(zem::records::permission);
-ZEM_RECORD_CODEC(zem::records::role);
-ZEM_RECORD_CODEC(zem::records::unit);
-ZEM_RECORD_CODEC(zem::records::paginatedGroup);
+ZEM_ADMIN_RECORDS(ZEM_RECORD_CODEC)

@@ -1,7 +1,6 @@
 #pragma once
 // Records of administration: users, groups, roles with their permissions, and units.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -124,11 +123,7 @@ using paginatedGroup = paginated<group>;
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/admin.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::user);
-ZEM_EXTERN_RECORD_CODEC(zem::records::pushResponse);
-ZEM_EXTERN_RECORD_CODEC(zem::records::group);
-ZEM_EXTERN_RECORD_CODEC(zem::records::permission);
-ZEM_EXTERN_RECORD_CODEC(zem::records::role);
-ZEM_EXTERN_RECORD_CODEC(zem::records::unit);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedGroup);
+// The records of this header; records/admin.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_ADMIN_RECORDS(X) \
+    X(user) X(pushResponse) X(group) X(permission) X(role) X(unit) X(paginatedGroup)
+ZEM_ADMIN_RECORDS(ZEM_EXTERN_RECORD_CODEC)

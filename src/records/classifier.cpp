@@ -2,9 +2,4 @@
 
 #include "records/classifier.hpp"
 
-ZEM_RECORD_CODEC(zem::records::classifier);
-ZEM_RECORD_CODEC(zem::records::classifierFilter);
-ZEM_RECORD_CODEC(zem::records::classifierEntry);
-ZEM_RECORD_CODEC(zem::records::classifiersPayload);
-ZEM_RECORD_CODEC(zem::records::updateClassifierEntriesAssets);
-ZEM_RECORD_CODEC(zem::records::paginatedClassifierEntry);
+ZEM_CLASSIFIER_RECORDS(ZEM_RECORD_CODEC)

@@ -2,7 +2,6 @@
 // Records of external classifiers, their entries and filters, and the body that attaches
 // entries to objects.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -143,10 +142,8 @@ using paginatedClassifierEntry = paginated<classifierEntry>;
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/classifier.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::classifier);
-ZEM_EXTERN_RECORD_CODEC(zem::records::classifierFilter);
-ZEM_EXTERN_RECORD_CODEC(zem::records::classifierEntry);
-ZEM_EXTERN_RECORD_CODEC(zem::records::classifiersPayload);
-ZEM_EXTERN_RECORD_CODEC(zem::records::updateClassifierEntriesAssets);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedClassifierEntry);
+// The records of this header; records/classifier.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_CLASSIFIER_RECORDS(X) \
+    X(classifier) X(classifierFilter) X(classifierEntry) X(classifiersPayload) X(updateClassifierEntriesAssets) \
+    X(paginatedClassifierEntry)
+ZEM_CLASSIFIER_RECORDS(ZEM_EXTERN_RECORD_CODEC)

@@ -10,6 +10,7 @@
 #include "json/fields.hpp"
 #include "json/types.hpp"
 #include "json/value.hpp"
+#include "records/instances.hpp"
 
 namespace zem::records {
 

@@ -2,7 +2,6 @@
 // Records of instructions and their parts: steps, rows, interactions, interaction values,
 // local PDFs, share links and the bodies that nest instructions.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -442,28 +441,11 @@ using paginatedInstruction = paginated<instruction>;
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/instruction.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::instructionLocale);
-ZEM_EXTERN_RECORD_CODEC(zem::records::instruction);
-ZEM_EXTERN_RECORD_CODEC(zem::records::interactionTag);
-ZEM_EXTERN_RECORD_CODEC(zem::records::interactionChoice);
-ZEM_EXTERN_RECORD_CODEC(zem::records::interaction);
-ZEM_EXTERN_RECORD_CODEC(zem::records::numberInteraction);
-ZEM_EXTERN_RECORD_CODEC(zem::records::createConfirmInteraction);
-ZEM_EXTERN_RECORD_CODEC(zem::records::createNumberInteraction);
-ZEM_EXTERN_RECORD_CODEC(zem::records::row);
-ZEM_EXTERN_RECORD_CODEC(zem::records::createdRow);
-ZEM_EXTERN_RECORD_CODEC(zem::records::step);
-ZEM_EXTERN_RECORD_CODEC(zem::records::createdStep);
-ZEM_EXTERN_RECORD_CODEC(zem::records::steps);
-ZEM_EXTERN_RECORD_CODEC(zem::records::instructionWithSteps);
-ZEM_EXTERN_RECORD_CODEC(zem::records::minimalUser);
-ZEM_EXTERN_RECORD_CODEC(zem::records::interactionValue);
-ZEM_EXTERN_RECORD_CODEC(zem::records::interactionValueHistory);
-ZEM_EXTERN_RECORD_CODEC(zem::records::lPDF);
-ZEM_EXTERN_RECORD_CODEC(zem::records::shareLink);
-ZEM_EXTERN_RECORD_CODEC(zem::records::childInstructionPayload);
-ZEM_EXTERN_RECORD_CODEC(zem::records::addChildInstructionPayload);
-ZEM_EXTERN_RECORD_CODEC(zem::records::childBaseInstructionPayload);
-ZEM_EXTERN_RECORD_CODEC(zem::records::addChildBaseInstructionPayload);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedInstruction);
+// The records of this header; records/instruction.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_INSTRUCTION_RECORDS(X) \
+    X(instructionLocale) X(instruction) X(interactionTag) X(interactionChoice) X(interaction) \
+    X(numberInteraction) X(createConfirmInteraction) X(createNumberInteraction) X(row) X(createdRow) X(step) \
+    X(createdStep) X(steps) X(instructionWithSteps) X(minimalUser) X(interactionValue) \
+    X(interactionValueHistory) X(lPDF) X(shareLink) X(childInstructionPayload) X(addChildInstructionPayload) \
+    X(childBaseInstructionPayload) X(addChildBaseInstructionPayload) X(paginatedInstruction)
+ZEM_INSTRUCTION_RECORDS(ZEM_EXTERN_RECORD_CODEC)

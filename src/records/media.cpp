@@ -2,5 +2,4 @@
 
 #include "records/media.hpp"
 
-ZEM_RECORD_CODEC(zem::records::globalMedia);
-ZEM_RECORD_CODEC(zem::records::gPart);
+ZEM_MEDIA_RECORDS(ZEM_RECORD_CODEC)

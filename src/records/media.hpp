@@ -1,7 +1,6 @@
 #pragma once
 // Records of the global media library: images, PDFs, videos and parts.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -73,6 +72,7 @@ constexpr auto fieldTable(Tag<gPart>) {
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/media.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::globalMedia);
-ZEM_EXTERN_RECORD_CODEC(zem::records::gPart);
+// The records of this header; records/media.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_MEDIA_RECORDS(X) \
+    X(globalMedia) X(gPart)
+ZEM_MEDIA_RECORDS(ZEM_EXTERN_RECORD_CODEC)

@@ -2,7 +2,6 @@
 // Records of orders, their instruction assignments, scheduled orders and tasks.
 
 #include "records/classifier.hpp"
-#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 
@@ -204,12 +203,8 @@ using paginatedTask = paginated<task>;
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/order.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::orderInstructionAssignment);
-ZEM_EXTERN_RECORD_CODEC(zem::records::order);
-ZEM_EXTERN_RECORD_CODEC(zem::records::scheduledOrder);
-ZEM_EXTERN_RECORD_CODEC(zem::records::removeProgressFromOrder);
-ZEM_EXTERN_RECORD_CODEC(zem::records::task);
-ZEM_EXTERN_RECORD_CODEC(zem::records::classifierEntriesOfTask);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedOrder);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedTask);
+// The records of this header; records/order.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_ORDER_RECORDS(X) \
+    X(orderInstructionAssignment) X(order) X(scheduledOrder) X(removeProgressFromOrder) X(task) \
+    X(classifierEntriesOfTask) X(paginatedOrder) X(paginatedTask)
+ZEM_ORDER_RECORDS(ZEM_EXTERN_RECORD_CODEC)

@@ -2,5 +2,4 @@
 
 #include "records/ping.hpp"
 
-ZEM_RECORD_CODEC(zem::records::pingOutput);
-ZEM_RECORD_CODEC(zem::records::VersionInfo);
+ZEM_PING_RECORDS(ZEM_RECORD_CODEC)

@@ -1,7 +1,6 @@
 #pragma once
 // Records of the connection test.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -39,6 +38,7 @@ constexpr auto fieldTable(Tag<VersionInfo>) {
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/ping.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::pingOutput);
-ZEM_EXTERN_RECORD_CODEC(zem::records::VersionInfo);
+// The records of this header; records/ping.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_PING_RECORDS(X) \
+    X(pingOutput) X(VersionInfo)
+ZEM_PING_RECORDS(ZEM_EXTERN_RECORD_CODEC)

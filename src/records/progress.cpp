@@ -2,11 +2,4 @@
 
 #include "records/progress.hpp"
 
-ZEM_RECORD_CODEC(zem::records::progressWithoutPDFProperty);
-ZEM_RECORD_CODEC(zem::records::reportPdf);
-ZEM_RECORD_CODEC(zem::records::progress);
-ZEM_RECORD_CODEC(zem::records::progressHistory);
-ZEM_RECORD_CODEC(zem::records::stepLog);
-ZEM_RECORD_CODEC(zem::records::mediaFeedback);
-ZEM_RECORD_CODEC(zem::records::progressCsv);
-ZEM_RECORD_CODEC(zem::records::paginatedProgress);
+ZEM_PROGRESS_RECORDS(ZEM_RECORD_CODEC)

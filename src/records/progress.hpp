@@ -2,7 +2,6 @@
 // Records of progresses (executions of instructions) and what belongs to them: report
 // PDFs, history, step log, media feedback and the CSV export.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 #include "records/envelope.hpp"
 #include "records/instruction.hpp"
@@ -229,12 +228,8 @@ using paginatedProgress = paginated<progressWithoutPDFProperty>;
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/progress.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::progressWithoutPDFProperty);
-ZEM_EXTERN_RECORD_CODEC(zem::records::reportPdf);
-ZEM_EXTERN_RECORD_CODEC(zem::records::progress);
-ZEM_EXTERN_RECORD_CODEC(zem::records::progressHistory);
-ZEM_EXTERN_RECORD_CODEC(zem::records::stepLog);
-ZEM_EXTERN_RECORD_CODEC(zem::records::mediaFeedback);
-ZEM_EXTERN_RECORD_CODEC(zem::records::progressCsv);
-ZEM_EXTERN_RECORD_CODEC(zem::records::paginatedProgress);
+// The records of this header; records/progress.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_PROGRESS_RECORDS(X) \
+    X(progressWithoutPDFProperty) X(reportPdf) X(progress) X(progressHistory) X(stepLog) X(mediaFeedback) \
+    X(progressCsv) X(paginatedProgress)
+ZEM_PROGRESS_RECORDS(ZEM_EXTERN_RECORD_CODEC)

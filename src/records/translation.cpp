@@ -2,6 +2,4 @@
 
 #include "records/translation.hpp"
 
-ZEM_RECORD_CODEC(zem::records::Translation);
-ZEM_RECORD_CODEC(zem::records::UploadName);
-ZEM_RECORD_CODEC(zem::records::Response);
+ZEM_TRANSLATION_RECORDS(ZEM_RECORD_CODEC)

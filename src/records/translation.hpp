@@ -2,7 +2,6 @@
 // Records of the translation upload: the elements of the file, the body sent per element
 // and the result line printed per element.
 
-#include "json/instances.hpp"
 #include "records/common.hpp"
 
 namespace zem::records {
@@ -54,7 +53,7 @@ constexpr auto fieldTable(Tag<Response>) {
 
 }  // namespace zem::records
 
-// The codecs of these records are compiled once, in records/translation.cpp.
-ZEM_EXTERN_RECORD_CODEC(zem::records::Translation);
-ZEM_EXTERN_RECORD_CODEC(zem::records::UploadName);
-ZEM_EXTERN_RECORD_CODEC(zem::records::Response);
+// The records of this header; records/translation.cpp compiles their codecs once (records/instances.hpp).
+#define ZEM_TRANSLATION_RECORDS(X) \
+    X(Translation) X(UploadName) X(Response)
+ZEM_TRANSLATION_RECORDS(ZEM_EXTERN_RECORD_CODEC)
