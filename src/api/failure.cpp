@@ -70,6 +70,8 @@ void rememberSecret(std::string_view token) {
     if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.emplace_back(token);
 }
 
+void forgetSecrets() { secrets().clear(); }
+
 std::string hideSecrets(std::string text) {
     for (const std::string& token : secrets()) {
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 3))

@@ -25,6 +25,9 @@ void rememberFailedRequest(const Error& failure);
 // Remembers a token in use, so that no error object shows it.
 void rememberSecret(std::string_view token);
 
+// Forgets every remembered token: a run that follows another in the same process starts with none.
+void forgetSecrets();
+
 // Returns `text` with every token in use replaced by "***".
 std::string hideSecrets(std::string text);
 

@@ -202,6 +202,12 @@ TEST(OutputShaper, ReceivesWholeResultsAndFilesInsteadOfThePrintedText) {
     EXPECT_EQ(shaper.events[1], "file ./report_7.pdf");
 }
 
+// Closes the session's connections when it goes out of scope: declared after a stub server, so
+// that the server does not wait for the kept connection when it stops.
+struct ClientsClosed {
+    ~ClientsClosed() { closeClients(); }
+};
+
 // The session itself: what a failed request's error tells beyond its text.
 class Session : public ::testing::Test {
 protected:
@@ -221,6 +227,7 @@ TEST_F(Session, AFailedStatusKeepsMethodPathStatusAndBody) {
         res.status = 409;
         res.set_content(R"({"code":1005})", "application/json");
     });
+    ClientsClosed closed;
     config::store().set("host", server.url());
     auto reply = send(call("POST", "api/progress/3/generate-pdf", "{}"));
     ASSERT_FALSE(reply.has_value());
@@ -258,6 +265,7 @@ TEST_F(Session, AnExplicitConnectionNeedsNoConfiguration) {
     http::testing::StubServer server([](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"version":"9"})", "application/json");
     });
+    ClientsClosed closed;
     Call probe = get("api/version");
     probe.connection = http::Connection{*http::parseURL(server.url()), "login-token"};
     auto reply = send(probe);

@@ -22,7 +22,11 @@ struct Configured {
         config::store().set("host", server.url());
         config::store().set("token", "tok");
     }
-    ~Configured() { config::store().reset(); }
+    // Closes the kept connection too, so that the stub server stops at once.
+    ~Configured() {
+        closeClients();
+        config::store().reset();
+    }
 };
 
 std::string fatalText(const std::function<void()>& f) {

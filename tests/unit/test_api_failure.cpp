@@ -122,6 +122,7 @@ TEST(Failure, ALineQuotingTheLastFailedRequestTakesItsClass) {
 }
 
 TEST(Failure, TokensAreHidden) {
+    forgetSecrets();  // tokens other tests of this process used
     rememberSecret("");
     rememberSecret("s3cr3t-token");
     rememberSecret("s3cr3t-token");
