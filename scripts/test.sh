@@ -13,4 +13,6 @@ cmake -S "$root" -B "$build" --log-level=WARNING \
 cmake --build "$build" -j"$(nproc)"
 echo "== Running the tests"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+# Most tests spend their time waiting for zem and the stub servers: twice as many at once as
+# there are cores keeps the cores busy (on two cores the run takes 144 instead of 192 s).
+ctest --output-on-failure -j"$(( $(nproc) * 2 ))"
