@@ -4,7 +4,8 @@
 # targets. Usage: scripts/reliability.sh
 #   FUZZ_SECONDS (default 60) per fuzz target; SKIP_SANITIZE=1 / SKIP_FUZZ=1 leave a part out
 #   (the report then says so); SANITIZE_LOG=FILE takes the output of a finished
-#   scripts/sanitize.sh run of the same commit instead of running it again.
+#   scripts/sanitize.sh run instead of running it again, SANITIZE_COMMIT=REV the commit that
+#   run was made on when it is not this one (the report names it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -235,6 +236,8 @@ if os.path.exists(san):
     m = re.search(r"(\d+)% tests passed, (\d+) tests failed out of (\d+)", text)
     lines.append(f"`scripts/sanitize.sh`: {m.group(0)}." if m else "`scripts/sanitize.sh` did not finish: see its log.")
     lines.append(f"Sanitizer reports: {len(re.findall(r'ERROR: AddressSanitizer|runtime error:', text))}.")
+    if os.environ.get("SANITIZE_COMMIT"):
+        lines.append(f"The pass ran on commit {os.environ['SANITIZE_COMMIT']}, before this run's commit.")
 else:
     lines.append("Not run in this run (SKIP_SANITIZE=1).")
 lines.append("")
