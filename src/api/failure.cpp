@@ -21,6 +21,7 @@ std::vector<std::string>& secrets() {
 struct Partial {
     std::string message;
     Error cause;
+    bool nothingDone = false;
 };
 
 std::optional<Partial>& partial() {
@@ -62,6 +63,14 @@ FailureClass failureClassOf(const Error& cause) {
     return FailureClass::other;
 }
 
+Error commonFailure(std::span<const Error> failures) {
+    if (failures.empty()) return {};
+    const FailureClass first = failureClassOf(failures.front());
+    for (const Error& failure : failures.subspan(1))
+        if (failureClassOf(failure) != first) return {};
+    return failures.front();
+}
+
 void rememberFailedRequest(const Error& failure) { lastFailedRequest() = failure; }
 
 void rememberSecret(std::string_view token) {
@@ -100,12 +109,15 @@ void notePartialSuccess(std::string message, const Error& cause, PartialLine lin
     if (!partial()) partial() = Partial{std::move(message), cause};
 }
 
+void noteNothingDone(std::string message, const Error& cause) { partial() = Partial{std::move(message), cause, true}; }
+
 std::optional<FailureReport> partialSuccessReport() {
     const auto& noted = partial();
     if (!noted) return std::nullopt;
     const auto& options = runOptions();
     FailureReport report;
-    report.status = options.exitCodes == ExitCodes::detailed ? exitCodeFor(FailureClass::partial, ExitCodes::detailed) : 0;
+    const FailureClass failure = noted->nothingDone ? failureClassOf(noted->cause) : FailureClass::partial;
+    report.status = options.exitCodes == ExitCodes::detailed ? exitCodeFor(failure, ExitCodes::detailed) : 0;
     if (options.errorFormat == ErrorFormat::json)
         report.line = errorObject(noted->message, report.status, noted->cause, failureClassOf(noted->cause));
     return report;

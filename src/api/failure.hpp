@@ -4,6 +4,7 @@
 // work done only in part, which ends the run normally unless detailed exit codes were asked for.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ namespace zem::api {
 // Returns the class of a failure: its kind (usage, not configured, local file) first, then the
 // refused request's status, then a failed exchange; anything else is `other`.
 FailureClass failureClassOf(const Error& cause);
+
+// Returns the failure that stands for all of `failures` when every one of them has the same
+// class (the first of them, with its request), or a failure of no class when their classes
+// differ or there are none: a command that fails for several items ends with their class only
+// when they failed alike.
+Error commonFailure(std::span<const Error> failures);
 
 // Remembers a request that failed, as `api::send` returned it. A handler that ends the command
 // with that error's text in its own words (without passing the error on) still ends with the
@@ -53,9 +60,15 @@ enum class PartialLine { shown, silent };
 // written at the end instead. The first partial failure of a run is the one reported.
 void notePartialSuccess(std::string message, const Error& cause, PartialLine line);
 
+// Records that a command that goes on past failed items (the translation upload) did none of
+// its work, every item having failed: the run ends as after a partial success, except that
+// under --exit-codes=detailed its status is the code of `cause`'s class (see `commonFailure`),
+// not the partial-success code. Replaces a partial success noted before.
+void noteNothingDone(std::string message, const Error& cause);
+
 // Returns how a run that ended normally ends: nothing when no partial failure was noted, else
-// exit status 0 (or the partial-success code with --exit-codes=detailed) and, in the JSON
-// format, the error object to write.
+// exit status 0 (or, with --exit-codes=detailed, the partial-success code, or the failure's
+// code when nothing was done) and, in the JSON format, the error object to write.
 std::optional<FailureReport> partialSuccessReport();
 
 // Reads --exit-codes and --error-format from the raw command line, before it is parsed, so a

@@ -84,7 +84,8 @@ std::string upperMethod(std::string_view typed) {
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (std::find(kMethods.begin(), kMethods.end(), method) == kMethods.end())
-        fatal(fmt::format("Unknown method \"{}\": use GET, POST, PUT, PATCH, DELETE or HEAD", shown(typed)));
+        fatal(fmt::format("Unknown method \"{}\": use GET, POST, PUT, PATCH, DELETE or HEAD", shown(typed)),
+              ErrorKind::usage);
     return method;
 }
 
@@ -96,16 +97,19 @@ bool hasControl(std::string_view text) {
 // after "//") would send the token elsewhere, and a query or fragment in it would be sent as
 // part of the path.
 std::string instancePath(std::string_view typed) {
-    if (hasControl(typed)) fatal(fmt::format("The path \"{}\" holds a control character", shown(typed)));
+    if (hasControl(typed))
+        fatal(fmt::format("The path \"{}\" holds a control character", shown(typed)), ErrorKind::usage);
     const auto slash = typed.find('/');
     if (typed.starts_with("//") || typed.substr(0, slash).find(':') != std::string_view::npos)
         fatal(fmt::format("\"{}\" is not a path on the configured instance: give the path only, as in api/order/5 "
                           "(the token is sent to the configured host only)",
-                          typed));
+                          typed),
+              ErrorKind::usage);
     for (char mark : {'?', '#'}) {
         if (typed.find(mark) != std::string_view::npos)
-            fatal(fmt::format("The path \"{}\" holds \"{}\": give query parameters with --query key=value", typed,
-                              mark));
+            fatal(
+                fmt::format("The path \"{}\" holds \"{}\": give query parameters with --query key=value", typed, mark),
+                ErrorKind::usage);
     }
     if (typed.starts_with('/')) typed.remove_prefix(1);
     return std::string(typed);
@@ -116,10 +120,10 @@ http::Values queryOf(const std::vector<std::string>& pairs, bool paginate) {
     for (const std::string& pair : pairs) {
         const auto equals = pair.find('=');
         if (equals == std::string::npos || equals == 0)
-            fatal(fmt::format("Flag --query takes key=value, not \"{}\"", shown(pair)));
+            fatal(fmt::format("Flag --query takes key=value, not \"{}\"", shown(pair)), ErrorKind::usage);
         std::string key = pair.substr(0, equals);
         if (paginate && (key == "pageSize" || key == "pageIndex"))
-            fatal(fmt::format("Flag --paginate sets {} itself: leave it out of --query", key));
+            fatal(fmt::format("Flag --paginate sets {} itself: leave it out of --query", key), ErrorKind::usage);
         query[key].push_back(pair.substr(equals + 1));
     }
     return query;
@@ -130,19 +134,21 @@ std::vector<http::Header> headersOf(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const auto colon = line.find(':');
         if (colon == std::string::npos)
-            fatal(fmt::format("Flag --header takes \"Name: value\", not \"{}\"", shown(line)));
+            fatal(fmt::format("Flag --header takes \"Name: value\", not \"{}\"", shown(line)), ErrorKind::usage);
         const std::string name = line.substr(0, colon);
         if (!http::validHeaderName(name))
             fatal(fmt::format("Flag --header: \"{}\" is not a header name (letters, digits and !#$%&'*+-.^_`|~ only)",
-                              shown(name)));
+                              shown(name)),
+                  ErrorKind::usage);
         for (std::string_view reserved : kReservedHeaders) {
             if (equalsIgnoreCase(name, reserved))
                 fatal(fmt::format("Flag --header cannot set {}: zem sets it from the {}", reserved,
-                                  reserved == "Authorization" ? "configured token" : "request itself"));
+                                  reserved == "Authorization" ? "configured token" : "request itself"),
+                      ErrorKind::usage);
         }
         const std::string value(trim(std::string_view(line).substr(colon + 1)));
         if (!http::validHeaderValue(value))
-            fatal(fmt::format("Flag --header: the value of {} holds a control character", name));
+            fatal(fmt::format("Flag --header: the value of {} holds a control character", name), ErrorKind::usage);
         headers.push_back({name, value});
     }
     return headers;
@@ -175,14 +181,16 @@ void runApi(const ApiOptions& options, const cli::Args& args) {
     call.extras.success = http::Success::any2xx;
     const std::string output = options.output.value_or("");
     const bool toFile = options.output.has_value();
-    if (toFile && output.empty()) fatal("Flag --output needs a file name");
+    if (toFile && output.empty()) fatal("Flag --output needs a file name", ErrorKind::usage);
     if (paginate && method != "GET")
-        fatal(fmt::format("Flag --paginate follows the pages of a GET list; it does not apply to {}", method));
-    if (paginate && toFile) fatal("Flag --paginate prints the merged list; it does not combine with --output");
+        fatal(fmt::format("Flag --paginate follows the pages of a GET list; it does not apply to {}", method),
+              ErrorKind::usage);
+    if (paginate && toFile)
+        fatal("Flag --paginate prints the merged list; it does not combine with --output", ErrorKind::usage);
     if (toFile && json::output().shaper() != nullptr)
-        fatal("Flag --output writes the reply as received; the output options do not apply to it");
+        fatal("Flag --output writes the reply as received; the output options do not apply to it", ErrorKind::usage);
     if (options.input) {
-        if (method == "HEAD") fatal("A HEAD request sends no body: leave out --input");
+        if (method == "HEAD") fatal("A HEAD request sends no body: leave out --input", ErrorKind::usage);
         call.body = api::readBodySource(*options.input);
     }
     api::requireConfig();

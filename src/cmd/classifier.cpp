@@ -28,7 +28,7 @@ struct ClassifierFilterLsOptions {
 };
 
 void runClassifierLs(const ClassifierLsOptions& options, const cli::Args&) {
-    if (options.all && options.archived) fatal("Use either --all or --archived flag");
+    if (options.all && options.archived) fatal("Use either --all or --archived flag", ErrorKind::usage);
     http::Values query;
     query["includePivot"] = {options.includePivot ? "true" : "false"};
     query["archived"] = {options.all ? std::string("include") : options.archivedValue};

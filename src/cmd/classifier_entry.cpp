@@ -95,18 +95,19 @@ Result<void> appendCanonical(json::Reader& r, std::string& out, int depth) {
 }
 
 // Returns the --data text as the canonical JSON object of the entry's data; text that is
-// not one JSON object ends the command with the decoder's message.
+// not one JSON object ends the command with the decoder's message (a usage error).
 std::string getDataFlagJSON(std::string_view data) {
-    auto doc = valueOrFatal(json::Document::load(data));
-    json::Reader reader(doc.text());
+    auto doc = json::Document::load(data);
+    if (!doc) fatal(doc.error().message, ErrorKind::usage);
+    json::Reader reader(doc->text());
     if (reader.peek() != json::Reader::Kind::object) {
         // The decoder names what the text holds instead of an object.
         std::map<std::string, json::Value> object;
         auto decoded = json::decode(data, object);
-        fatal(decoded ? "cannot decode null into value of type map" : decoded.error().message);
+        fatal(decoded ? "cannot decode null into value of type map" : decoded.error().message, ErrorKind::usage);
     }
     std::string out;
-    valueOrFatal(appendCanonical(reader, out, 0));
+    if (auto appended = appendCanonical(reader, out, 0); !appended) fatal(appended.error().message, ErrorKind::usage);
     return out;
 }
 
@@ -140,14 +141,14 @@ struct EntryIDOptions {
 
 std::int32_t getClassifierEntryID(std::int64_t flagValue, const cli::Args& args) {
     auto id = api::getID(flagValue, args, "classifier-entry-id");
-    if (id == 0) fatal("No classifier-entry-id for classifier entry specified");
+    if (id == 0) fatal("No classifier-entry-id for classifier entry specified", ErrorKind::usage);
     return id;
 }
 
 std::string entryPath(std::int64_t id) { return std::string(kEntryPath) + "/" + std::to_string(id); }
 
 void runClassifierEntryLs(const EntryLsOptions& options, const cli::Args&) {
-    if (options.all && options.archived) fatal("Use either --all or --archived flag");
+    if (options.all && options.archived) fatal("Use either --all or --archived flag", ErrorKind::usage);
     http::Values query;
     query["archived"] = {options.all ? std::string("include") : options.archivedValue};
     if (!options.key.empty()) query["key"] = {options.key};
@@ -163,8 +164,8 @@ void runClassifierEntryCreate(const EntryEditOptions& options, const cli::Args&)
     if (auto given = api::givenBody(options.bodyFile)) {
         body = std::move(*given);
     } else {
-        if (options.classifierID == 0) fatal("No classifier-id for classifier entry specified");
-        if (options.data.empty()) fatal("No data for classifier entry specified");
+        if (options.classifierID == 0) fatal("No classifier-id for classifier entry specified", ErrorKind::usage);
+        if (options.data.empty()) fatal("No data for classifier entry specified", ErrorKind::usage);
         body = createClassifierEntryCreateJSON(options.classifierID, options.data);
     }
     auto resp = api::sendOrFail(api::call("POST", kEntryPath, body), "Error creating classifier entry: ");
@@ -179,7 +180,7 @@ void runClassifierEntryUpdate(const EntryEditOptions& options, const cli::Args& 
     if (auto given = api::givenBody(options.bodyFile)) {
         body = std::move(*given);
     } else {
-        if (options.data.empty()) fatal("No data for classifier entry specified");
+        if (options.data.empty()) fatal("No data for classifier entry specified", ErrorKind::usage);
         body = createClassifierEntryUpdateJSON(options.data);
     }
     auto resp = api::sendOrFail(api::call("PATCH", entryPath(id), body), "Error updating classifier entry: ");

@@ -75,7 +75,7 @@ void runGPartCreate(const GPartEditOptions& options, const cli::Args&) {
     if (auto given = api::givenBody(options.bodyFile)) {
         body = std::move(*given);
     } else {
-        if (options.key.empty()) fatal("No key for global part specified");
+        if (options.key.empty()) fatal("No key for global part specified", ErrorKind::usage);
         body = createPartEditJSON(options, options.key);
     }
     auto resp = api::sendOrFail(api::call("POST", kPartPath, body, query), "Error creating media: ");

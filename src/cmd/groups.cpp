@@ -102,7 +102,7 @@ void runGroupDelete(const GroupIDsOptions& options, const cli::Args&) {
 
 void archiveUnarchiveGroups(const json::Value& jsonValues, const std::vector<std::int64_t>& groupIDs,
                             std::string_view typeName) {
-    if (!allPositive(groupIDs)) fatal("Group IDs must be positive");
+    if (!allPositive(groupIDs)) fatal("Group IDs must be positive", ErrorKind::usage);
     api::requireConfig();
     const std::string type(typeName);
     api::sendOrFail(api::call("PATCH", "api/groups", api::encodeBody(jsonValues)), "Error occurred while " + type + " groups: ");
@@ -111,7 +111,7 @@ void archiveUnarchiveGroups(const json::Value& jsonValues, const std::vector<std
 
 void addRemoveUsersGroup(const json::Value& jsonValues, std::int32_t id, const std::vector<std::int64_t>& userIDs,
                          std::string_view typeName) {
-    if (!allPositive(userIDs)) fatal("User IDs must be positive");
+    if (!allPositive(userIDs)) fatal("User IDs must be positive", ErrorKind::usage);
     api::requireConfig();
     const std::string type(typeName);
     api::sendOrFail(api::call("POST", groupPath(id) + "/user", api::encodeBody(jsonValues)), "Error occurred while " + type + ": ");

@@ -32,7 +32,7 @@ std::string instructionPath(std::int32_t id) { return "api/instruction/" + std::
 // command instead of wrapping around to another number.
 std::uint32_t unsignedField(std::int64_t value, std::string_view what) {
     if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
-        fatal(std::string(what) + " out of range: " + std::to_string(value));
+        fatal(std::string(what) + " out of range: " + std::to_string(value), ErrorKind::usage);
     return static_cast<std::uint32_t>(value);
 }
 
@@ -301,7 +301,8 @@ void runInstructionAddNested(const InstructionOptions& options, const cli::Args&
     auto baseIDs = options.childBaseInstructionIDs;
     api::requireConfig();
     const std::string path = "api/instruction/" + std::to_string(id) + "/instructions";
-    if (childIDs.empty() == baseIDs.empty()) fatal("Use either --child-instruction-ids or --child-base-instruction-ids");
+    if (childIDs.empty() == baseIDs.empty())
+        fatal("Use either --child-instruction-ids or --child-base-instruction-ids", ErrorKind::usage);
 
     std::string body;
     if (!childIDs.empty()) {
@@ -330,7 +331,7 @@ void runInstructionAddNested(const InstructionOptions& options, const cli::Args&
 std::string languagePath(const InstructionOptions& options) {
     auto code = options.localeCode;
     if (code == "." || code == ".." || code.find('/') != std::string::npos)
-        fatal("Invalid locale code: " + quote(code));
+        fatal("Invalid locale code: " + quote(code), ErrorKind::usage);
     return "api/instruction/" + std::to_string(options.instructionID) + "/lang/" + code;
 }
 

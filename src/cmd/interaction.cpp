@@ -61,7 +61,7 @@ void runInteractionCreate(const InteractionCreateOptions& options, const cli::Ar
     // The check is on the lowered type; the type itself is sent as typed.
     const std::string lowered = toLower(type);
     if (lowered != "confirm" && lowered != "number")
-        fatal("Only 'confirm' and 'number' interaction can be created at the moment");
+        fatal("Only 'confirm' and 'number' interaction can be created at the moment", ErrorKind::usage);
 
     // The options are sent only when switched on; the server's default is off.
     if (options.mandatory) body["mandatory"] = true;
@@ -69,7 +69,7 @@ void runInteractionCreate(const InteractionCreateOptions& options, const cli::Ar
     if (options.allowAdditionalFeedback) body["allowAdditionalFeedback"] = true;
 
     if (lowered == "confirm" && (!nominalValue.empty() || showNominalValueGiven))
-        fatal("Cannot use --nominal-value or --show-nominal-value flag with confirm type");
+        fatal("Cannot use --nominal-value or --show-nominal-value flag with confirm type", ErrorKind::usage);
     // The nominal value is a text on the server too; it is not read as a number here.
     if (!nominalValue.empty()) body["nominalValue"] = nominalValue;
     body["showNominalValue"] = showNominalValue;

@@ -100,7 +100,7 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
     std::string token = options.token.value_or("");
     if (options.tokenStdin) {
         // From a pipe or a file: out of the shell's history and the process list.
-        if (options.token) fatal("--token and --token-stdin cannot be used together");
+        if (options.token) fatal("--token and --token-stdin cannot be used together", ErrorKind::usage);
         if (api::runOptions().noInput && isatty(STDIN_FILENO) == 1)
             fatal("Missing token: standard input is a terminal and --no-input forbids waiting on it; pipe the token in",
                   ErrorKind::usage);
@@ -109,7 +109,9 @@ void runLogin(const LoginOptions& options, const cli::Args&) {
     }
     if (token.empty()) token = prompt("Token: ", true, "Missing token: give it with --token or --token-stdin");
 
-    auto url = valueOrFatal(http::parseURL(host), "could not parse URL. ");
+    auto parsed = http::parseURL(host);
+    if (!parsed) fatal("could not parse URL. " + parsed.error().message, ErrorKind::usage);
+    const auto url = std::move(*parsed);
     bool insecure = options.insecure;
 
     auto& store = config::store();

@@ -29,7 +29,8 @@ void runLPDFCreate(const LPDFCreateOptions& options, const cli::Args& args) {
     auto instructionID = api::getID(options.instructionID, args, "instruction-id");
     const std::int64_t fromGlobal = options.fromGlobal;
     const std::string& file = options.file;
-    if (fromGlobal == 0 && file.empty()) fatal("Error, either a 'from-global' or 'file' flag is required");
+    if (fromGlobal == 0 && file.empty())
+        fatal("Error, either a 'from-global' or 'file' flag is required", ErrorKind::usage);
 
     const std::string instructionPath = "api/instruction/" + std::to_string(instructionID) + "/local-pdf/";
     records::lPDF lpdf;

@@ -33,10 +33,10 @@ std::string timeRangeUsage(std::string_view attribute) {
 // a states key lists only unfinished orders; listed IDs are looked up in every state.
 void applyQueryParametersForOrderLs(bool all, http::Values& values, const std::vector<std::string>& states,
                                     const std::vector<std::int64_t>& orderIDs) {
-    if (all && !states.empty()) fatal("Cannot use \"states\" and \"--all or -a\" flags together");
+    if (all && !states.empty()) fatal("Cannot use \"states\" and \"--all or -a\" flags together", ErrorKind::usage);
     if (!orderIDs.empty()) {
         for (auto id : orderIDs)
-            if (id < 0) fatal("Order ids must be positive");
+            if (id < 0) fatal("Order ids must be positive", ErrorKind::usage);
         values["ids"] = {api::bracketedList(orderIDs)};
         values["states"] = states.empty() ? std::vector<std::string>{"all"} : states;
         return;
@@ -99,9 +99,9 @@ void runOrderScheduledLs(const OrderLsFilter& filter, const cli::Args&) {
 void runOrderAddInstruction(const OrderAddInstructionOptions& options, const cli::Args&) {
     api::requireConfig();
     auto orderID = options.orderID;
-    if (orderID == 0) fatal("Order ID not specified");
+    if (orderID == 0) fatal("Order ID not specified", ErrorKind::usage);
     auto instructionID = options.instructionID;
-    if (instructionID == 0) fatal("Instruction ID not specified");
+    if (instructionID == 0) fatal("Instruction ID not specified", ErrorKind::usage);
 
     json::Value::Object body;
     body["quantity"] = options.quantity;
@@ -117,7 +117,7 @@ void runOrderAddInstruction(const OrderAddInstructionOptions& options, const cli
 void runOrderAddVariables(const OrderAddVariablesOptions& options, const cli::Args&) {
     api::requireConfig();
     auto orderID = options.orderID;
-    if (orderID == 0) fatal("Order ID not specified");
+    if (orderID == 0) fatal("Order ID not specified", ErrorKind::usage);
     // Standard input is read to its end even from a terminal: the variables come only from there.
     std::string data = api::getDataFromStdin();
     if (!json::checkValid(data)) fatal("Input is not in valid JSON encoding");
@@ -131,9 +131,9 @@ void runOrderRemoveProgress(const OrderRemoveProgressOptions& options, const cli
     std::vector<records::removeProgressFromOrder> body;
     for (auto progressID : options.progressIDs) {
         // Progress IDs are unsigned on the server; refuse what could only be sent wrapped around.
-        if (progressID < 1) fatal("Progress IDs must be positive");
+        if (progressID < 1) fatal("Progress IDs must be positive", ErrorKind::usage);
         if (progressID > std::numeric_limits<std::uint32_t>::max())
-            fatal("Progress ID out of range: " + std::to_string(progressID));
+            fatal("Progress ID out of range: " + std::to_string(progressID), ErrorKind::usage);
         body.push_back({.ProgressID = static_cast<std::uint32_t>(progressID), .Archived = archived});
     }
     api::requireConfig();

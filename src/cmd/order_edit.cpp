@@ -83,7 +83,7 @@ std::string createOrderEditJSON(const std::string& name, const OrderEditOptions&
     if (!options.description.empty()) body["description"] = options.description;
     if (!options.comments.empty()) body["comments"] = options.comments;
     if (auto priority = options.priority; priority != 0) {
-        if (priority < 1 || priority > 10) fatal("Priority must be between 1 and 10");
+        if (priority < 1 || priority > 10) fatal("Priority must be between 1 and 10", ErrorKind::usage);
         body["priority"] = priority;
     }
     if (!state.empty()) body["state"] = state;
@@ -113,7 +113,7 @@ void runOrderCreate(const OrderEditOptions& options, const cli::Args& args) {
         query = api::langQuery(options.lang);
         std::string name = options.name;
         if (name.empty() && !args.empty()) name = args[0];
-        if (name.empty()) fatal("No name of order specified");
+        if (name.empty()) fatal("No name of order specified", ErrorKind::usage);
         body = createOrderEditJSON(name, options, AutomaticCompletion::always);
     }
     auto resp = api::sendOrFail(api::call("POST", path, body, query), "Error creating order: ");

@@ -121,12 +121,14 @@ void runSchema(cli::Command& self, const cli::Args& args) {
     for (const std::string& word : args) {
         cli::Command* next = cmd->child(word);
         if (next == nullptr || next->hidden)
-            fatal(fmt::format("Unknown command \"{}\" for \"{}\"", word, cmd->commandPath()));
+            fatal(fmt::format("Unknown command \"{}\" for \"{}\"", word, cmd->commandPath()), ErrorKind::usage);
         cmd = next;
     }
-    if (cmd->isGroup()) fatal(fmt::format("\"{}\" is a group of commands; name one of its commands", cmd->commandPath()));
+    if (cmd->isGroup())
+        fatal(fmt::format("\"{}\" is a group of commands; name one of its commands", cmd->commandPath()),
+              ErrorKind::usage);
     const auto schema = json::schemaText(printsOf(*cmd), recordTitle(printsOf(*cmd)));
-    if (!schema) fatal(fmt::format("\"{}\" prints no JSON", cmd->commandPath()));
+    if (!schema) fatal(fmt::format("\"{}\" prints no JSON", cmd->commandPath()), ErrorKind::usage);
     writeStdout(*schema + "\n");
 }
 

@@ -1,5 +1,6 @@
 #include "cmd/ping.hpp"
 
+#include "api/failure.hpp"
 #include "api/request.hpp"
 #include "api/session.hpp"
 #include "config/store.hpp"
@@ -32,26 +33,34 @@ Result<void> printPingOutput(const records::pingOutput& out) {
 
 namespace {
 
+Error prefixed(std::string_view prefix, Error error) {
+    error.message.insert(0, prefix);
+    return error;
+}
+
 // Pings every profile of the configuration file, each with its own host, token and
 // certificate setting, and prints one result per profile; fails at the end when any failed.
 void runPingAllProfiles() {
     auto& store = config::store();
     std::vector<std::string> names = store.profiles();
     if (names.empty())
-        fatal(store.fileInUse() ? "No profiles in " + store.fileInUse()->string() : std::string("No config file found"));
+        fatal(store.fileInUse() ? "No profiles in " + store.fileInUse()->string() : std::string("No config file found"),
+              ErrorKind::notConfigured);
     json::Value::Array results;
     std::vector<std::string> failed;
+    std::vector<Error> failures;
     for (const std::string& name : names) {
         store.selectProfile(name);
         json::Value::Object result;
         result.emplace("profile", json::Value(name));
         auto outcome = [&]() -> Result<records::pingOutput> {
             auto conn = api::loadConfig();
-            if (!conn) return std::unexpected(Error{"Error loading config: " + conn.error().message});
+            // A failure keeps its kind and request: the run ends with their class.
+            if (!conn) return std::unexpected(prefixed("Error loading config: ", std::move(conn.error())));
             auto out = ping(conn->url, conn->token);
             // The next profile's certificate setting needs a client of its own.
             api::closeClients();
-            if (!out) return std::unexpected(Error{"Error pinging server. " + out.error().message});
+            if (!out) return std::unexpected(prefixed("Error pinging server. ", std::move(out.error())));
             return out;
         }();
         if (outcome) {
@@ -60,13 +69,16 @@ void runPingAllProfiles() {
         } else {
             result.emplace("error", json::Value(outcome.error().message));
             failed.push_back(name);
+            failures.push_back(std::move(outcome.error()));
         }
         results.push_back(json::Value(std::move(result)));
     }
     auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(json::Value(std::move(results)), "", "  "),
                              "Error constructing reply: ");
     writeStdout(text);
-    if (!failed.empty()) fatal("Error pinging profiles: " + join(failed, ", "));
+    // Under detailed exit codes: the class of the failures when they are alike (every profile
+    // refusing its token: 401/403), else 1.
+    if (!failed.empty()) fatal("Error pinging profiles: " + join(failed, ", "), api::commonFailure(failures));
 }
 
 struct PingOptions {

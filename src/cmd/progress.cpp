@@ -36,7 +36,7 @@ std::vector<std::string> statesOf(const std::string& state) {
     if (state == "done" || state == "completed") return {"done"};
     if (state == "paused" || state == "problem") return {state};
     if (state == "in-progress") return {"in-progress", "problem", "paused"};
-    fatal("State flag could not be parsed: " + state);
+    fatal("State flag could not be parsed: " + state, ErrorKind::usage);
 }
 
 struct ProgressLsOptions {
@@ -84,7 +84,8 @@ void runProgressLs(const ProgressLsOptions& options, const cli::Args&) {
     if (const auto& search = options.valueSearch; !search.empty()) {
         if (search.size() < 3)
             fatal("Submitted flag \"--value-search=" + search +
-                  "\" is to short, search string must be at least three characters long.");
+                      "\" is to short, search string must be at least three characters long.",
+                  ErrorKind::usage);
         values["valueSearch"] = {search};
     }
     if (options.offline) values["offline"] = {*options.offline ? "true" : "false"};
@@ -162,7 +163,7 @@ void runProgressReopen(const ProgressOptions& options, const cli::Args& args) {
     const http::Values values = api::langQuery(options.lang);
     // The framework only sees that --note was written; an empty reason is refused here.
     const auto& note = options.note;
-    if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress");
+    if (note.empty()) fatal("Note flag is empty. Provide reason to reopen progress", ErrorKind::usage);
     const std::string body = api::encodeBody(json::Value(json::Value::Object{{"note", note}}));
     api::requireConfig();
     auto resp = api::sendOrFail(api::call("PATCH", progressPath(id) + "/reopen", body, values),

@@ -39,7 +39,7 @@ void runStepCreate(const StepCreateOptions& options, const cli::Args& args) {
     // The server stores the type as sent, so it goes out exactly as typed.
     const std::string& type = options.type;
     json::Value::Object body{{"name", options.name}, {"type", type}};
-    if (!isCreatableStepType(type)) fatal("Currently 'tutorial' and 'default' steps can be created");
+    if (!isCreatableStepType(type)) fatal("Currently 'tutorial' and 'default' steps can be created", ErrorKind::usage);
     auto instructionID = api::getID(options.instructionID, args, "instruction-id");
     const std::string path = "api/instruction/" + std::to_string(instructionID) + "/step-list";
     auto resp = api::sendOrFail(api::call("POST", path, api::encodeBody(json::Value(body)), query), "Error creating step: ");

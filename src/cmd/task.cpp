@@ -26,8 +26,8 @@ std::string taskPath(std::int32_t id) { return "api/task/" + std::to_string(id);
 void applyCustomPaginatedParameterToTask(const std::string& pageSize, std::int64_t pageIndex, http::Values& values) {
     values["pageIndex"] = {std::to_string(pageIndex)};
     auto size = parseDecimal(pageSize);
-    if (!size) fatal("Flag page-size is not a valid integer: " + pageSize);
-    if (pageIndex < 0) fatal("Flag page-index must be positive integer");
+    if (!size) fatal("Flag page-size is not a valid integer: " + pageSize, ErrorKind::usage);
+    if (pageIndex < 0) fatal("Flag page-index must be positive integer", ErrorKind::usage);
     values["pageSize"] = {std::to_string(std::max(*size, kTaskMinPageSize))};
 }
 

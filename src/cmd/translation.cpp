@@ -1,6 +1,7 @@
 // Translation upload: names of instruction objects translated outside Tarvello, sent back one
 // object at a time.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,17 +93,20 @@ const TranslationKind* findKind(std::string_view type) {
     return nullptr;
 }
 
-// Uploads the name of element `index` to `path` and appends its result to `responses`; returns
-// the error mark, set when this upload failed or `errorOccurred` was set already.
+// Uploads the name of element `index` to `path` and appends its result to `responses` (and a
+// failure to `failures`); returns the error mark, set when this upload failed or
+// `errorOccurred` was set already.
 bool uploadTranslationObjectAndReturnCustomResponse(const std::vector<records::Translation>& translations,
-                                                     std::size_t index, std::string path, bool errorOccurred,
-                                                     std::vector<records::Response>& responses) {
+                                                    std::size_t index, std::string path, bool errorOccurred,
+                                                    std::vector<records::Response>& responses,
+                                                    std::vector<Error>& failures) {
     const auto& translation = translations[index];
     records::Response response{.VersionPersistentID = translation.VersionPersistentID, .Type = translation.Type};
     const records::UploadName upload{.Name = translation.Name.value_or(std::map<std::string, std::string>{})};
     auto sent = api::send(api::call("PATCH", std::move(path), api::encodeBody(upload)));
     if (!sent) {
         response.Detail = sent.error().message;
+        failures.push_back(std::move(sent.error()));
         errorOccurred = true;
     } else {
         response.Success = true;
@@ -126,7 +130,7 @@ void runUploadTranslation(const TranslationUploadOptions& options, const cli::Ar
     auto file = http::readWholeFile(filepath);
     if (!file) fatal(file.error().message, ErrorKind::localFile);
     const std::string content = std::move(*file);
-    if (format != "json-array") fatal("File Format must be json array");
+    if (format != "json-array") fatal("File Format must be json array", ErrorKind::usage);
     if (!json::Document::load(content)) fatal("invalid JSON");
     std::vector<records::Translation> translations;
     if (auto decoded = json::decode(content, translations); !decoded) fatal(decoded.error().message);
@@ -139,6 +143,7 @@ void runUploadTranslation(const TranslationUploadOptions& options, const cli::Ar
 
     api::requireConfig();
     std::vector<records::Response> responses;
+    std::vector<Error> failures;
     bool errorOccurred = false;
     for (std::size_t i = 0; i < translations.size(); ++i) {
         const auto& translation = translations[i];
@@ -155,17 +160,25 @@ void runUploadTranslation(const TranslationUploadOptions& options, const cli::Ar
                                  .Type = translation.Type,
                                  .Detail = "Unknown type '" + translation.Type +
                                            "': expected instruction, step, row, interaction or interactionChoice"});
+            failures.push_back(Error{responses.back().Detail});
             errorOccurred = true;
             continue;
         }
         errorOccurred = uploadTranslationObjectAndReturnCustomResponse(
             translations, i, std::string(kind->path) + std::to_string(translation.VersionPersistentID), errorOccurred,
-            responses);
+            responses, failures);
     }
 
     // Unlike the other commands, the results are printed with four blanks and the escaping encoder.
     valueOrFatal(json::output().print(responses, json::Layout{json::EscapeHTML::yes, "    ", "\n"}));
-    if (errorOccurred) api::notePartialSuccess("Some translations were not uploaded", Error{}, api::PartialLine::silent);
+    // Partial success means some were uploaded; when none was, the run ends with the class of
+    // the failures (when they are alike) under detailed exit codes.
+    const bool anyUploaded =
+        std::any_of(responses.begin(), responses.end(), [](const records::Response& r) { return r.Success; });
+    if (errorOccurred && anyUploaded)
+        api::notePartialSuccess("Some translations were not uploaded", Error{}, api::PartialLine::silent);
+    else if (errorOccurred)
+        api::noteNothingDone("No translation was uploaded", api::commonFailure(failures));
 }
 
 }  // namespace

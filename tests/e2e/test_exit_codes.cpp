@@ -31,8 +31,29 @@ struct Row {
     std::string json;  // the error object: "{code}" the run's exit status
     bool partial = false;  // the command did part of its work: status 0 without detailed codes
     Setup setup = Setup::stubServer;
-    std::vector<std::pair<std::string, std::string>> files = {};
+    std::vector<std::pair<std::string, std::string>> files = {};  // "{url}" the host
+    bool printsBeforeFailing = false;                             // the command prints its results, then fails
 };
+
+// `text` as the inside of a JSON string (the messages hold quotes, no control characters).
+std::string jsonText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A command line its handler refuses before any request: the message alone, the usage code.
+Row usageRow(std::string name, std::vector<std::string> args, const std::string& message) {
+    return {std::move(name),
+            std::move(args),
+            {},
+            2,
+            message + "\n",
+            R"({"error":")" + jsonText(message) + R"(","exitCode":{code}})"};
+}
 
 struct Mode {
     const char* name;
@@ -70,7 +91,7 @@ void runRow(const Row& row) {
                 box.writeFile(".zem.yaml", "host: " + url + "\ntoken: secret\n");
                 break;
         }
-        for (const auto& [name, content] : row.files) box.writeFile(name, content);
+        for (const auto& [name, content] : row.files) box.writeFile(name, fill(content, url));
         auto args = row.args;
         args.insert(args.end(), mode.flags.begin(), mode.flags.end());
         const auto r = box.run(args);
@@ -89,7 +110,9 @@ void runRow(const Row& row) {
         if (!plainOut) {
             plainOut = out;
             plainRequests = server.requests().size();
-            if (!row.partial) EXPECT_EQ(r.out, "");
+            if (!row.partial && !row.printsBeforeFailing) {
+                EXPECT_EQ(r.out, "");
+            }
         } else {
             EXPECT_EQ(out, *plainOut);
             EXPECT_EQ(server.requests().size(), plainRequests);
@@ -101,67 +124,120 @@ const std::string kUnitUsage = "Usage:\n  zem unit get <*>";
 
 TEST(ExitCodes, EveryFailureClassInEveryMode) {
     const std::string translation = R"([{"versionPersistentId": 2, "type": "row", "name": {"en": "b"}}])";
+    const std::string twoTranslations = R"([{"versionPersistentId": 2, "type": "row", "name": {"en": "b"}},)"
+                                        R"( {"versionPersistentId": 3, "type": "step", "name": {"en": "c"}}])";
     const std::vector<Row> rows = {
-        {"usage: an unknown flag before the run flags", {"unit", "get", "7", "--bogus"}, {}, 2,
+        {"usage: an unknown flag before the run flags",
+         {"unit", "get", "7", "--bogus"},
+         {},
+         2,
          "Error: unknown flag: --bogus\n" + kUnitUsage + "unknown flag: --bogus\n",
          R"({"error":"unknown flag: --bogus","exitCode":{code}})"},
-        {"usage: an argument that is no identifier", {"unit", "get", "seven"}, {}, 2,
-         "Cannot parse unit-id\n", R"({"error":"Cannot parse unit-id","exitCode":{code}})"},
-        {"usage: an output option the command cannot take", {"unit", "delete", "7", "--fields=id"}, {}, 2,
+        {"usage: an argument that is no identifier",
+         {"unit", "get", "seven"},
+         {},
+         2,
+         "Cannot parse unit-id\n",
+         R"({"error":"Cannot parse unit-id","exitCode":{code}})"},
+        {"usage: an output option the command cannot take",
+         {"unit", "delete", "7", "--fields=id"},
+         {},
+         2,
          "Flag --fields does not apply to \"zem unit delete\": it prints no record\n",
          R"({"error":"Flag --fields does not apply to \"zem unit delete\": it prints no record","exitCode":{code}})"},
-        {"not configured", {"unit", "get", "7"}, {}, 3, kNotConfigured,
+        {"not configured",
+         {"unit", "get", "7"},
+         {},
+         3,
+         kNotConfigured,
          R"({"error":"Not configured. Provide a host and a token or configure zem with `zem login`","exitCode":{code}})",
-         false, Setup::none},
-        {"not configured: an unusable host", {"unit", "get", "7"}, {}, 3,
-         "Error parsing Tarvello host: <*>\n", R"({"error":"Error parsing Tarvello host: <*>","exitCode":{code}})",
-         false, Setup::unusableHost},
-        {"401", {"unit", "get", "7"}, {reply("GET", "/api/unit/7", 401, "")}, 4,
+         false,
+         Setup::none},
+        {"not configured: an unusable host",
+         {"unit", "get", "7"},
+         {},
+         3,
+         "Error parsing Tarvello host: <*>\n",
+         R"({"error":"Error parsing Tarvello host: <*>","exitCode":{code}})",
+         false,
+         Setup::unusableHost},
+        {"401",
+         {"unit", "get", "7"},
+         {reply("GET", "/api/unit/7", 401, "")},
+         4,
          "Error running GET api/unit/7: Not authenticated. Maybe token expired or got revoked?\n"
          "Request url: {url}/api/unit/7\n",
          R"({"error":"Error running GET api/unit/7: Not authenticated. Maybe token expired or got revoked?\nRequest url: )"
          R"({url}/api/unit/7","exitCode":{code},"method":"GET","path":"api/unit/7","status":401,"body":""})"},
-        {"403", {"unit", "delete", "7"}, {reply("DELETE", "/api/unit/7", 403, "no")}, 4,
+        {"403",
+         {"unit", "delete", "7"},
+         {reply("DELETE", "/api/unit/7", 403, "no")},
+         4,
          "<*>No permissions for this request. Original error: no\nRequest url: {url}/api/unit/7\n",
          R"({"error":"<*>No permissions for this request. Original error: no\nRequest url: {url}/api/unit/7",)"
          R"("exitCode":{code},"method":"DELETE","path":"/api/unit/7","status":403,"body":"no"})"},
-        {"404", {"unit", "get", "7"}, {reply("GET", "/api/unit/7", 404, R"({"message":"gone"})")}, 5,
+        {"404",
+         {"unit", "get", "7"},
+         {reply("GET", "/api/unit/7", 404, R"({"message":"gone"})")},
+         5,
          "Error running GET api/unit/7: Requested resource not found. Original error: {\"message\":\"gone\"}\n"
          "Request url: {url}/api/unit/7\n",
          R"({"error":"Error running GET api/unit/7: Requested resource not found. Original error: {\"message\":\"gone\"}\n)"
          R"(Request url: {url}/api/unit/7","exitCode":{code},"method":"GET","path":"api/unit/7","status":404,)"
          R"("body":"{\"message\":\"gone\"}"})"},
-        {"404 worded by the command itself", {"progress", "lock", "--progress-id=5", "--locked"},
-         {reply("PATCH", "/api/progress/5/lock", 404, "none")}, 5,
+        {"404 worded by the command itself",
+         {"progress", "lock", "--progress-id=5", "--locked"},
+         {reply("PATCH", "/api/progress/5/lock", 404, "none")},
+         5,
          "Error occurred while locking the progress: Requested resource not found. Original error: none\n"
          "Request url: {url}/api/progress/5/lock\n",
          R"({"error":"Error occurred while locking the progress: Requested resource not found. Original error: none\n)"
          R"(Request url: {url}/api/progress/5/lock","exitCode":{code},"method":"PATCH","path":"api/progress/5/lock",)"
          R"("status":404,"body":"none"})"},
-        {"another 4xx", {"unit", "create", "--name=x"}, {reply("POST", "/api/unit", 409, "taken")}, 6,
+        {"another 4xx",
+         {"unit", "create", "--name=x"},
+         {reply("POST", "/api/unit", 409, "taken")},
+         6,
          "Error creating unit: The server returned the following error: taken\nRequest url: {url}/api/unit\n",
          R"({"error":"Error creating unit: The server returned the following error: taken\nRequest url: {url}/api/unit",)"
          R"("exitCode":{code},"method":"POST","path":"api/unit","status":409,"body":"taken"})"},
-        {"5xx", {"unit", "get", "7"}, {reply("GET", "/api/unit/7", 503, "busy")}, 7,
+        {"5xx",
+         {"unit", "get", "7"},
+         {reply("GET", "/api/unit/7", 503, "busy")},
+         7,
          "Error running GET api/unit/7: The server returned the following error: busy\nRequest url: {url}/api/unit/7\n",
          R"({"error":"Error running GET api/unit/7: The server returned the following error: busy\nRequest url: )"
          R"({url}/api/unit/7","exitCode":{code},"method":"GET","path":"api/unit/7","status":503,"body":"busy"})"},
-        {"transport: nobody listens", {"unit", "get", "7"}, {}, 8,
+        {"transport: nobody listens",
+         {"unit", "get", "7"},
+         {},
+         8,
          "Error running GET api/unit/7: Get \"{url}/api/unit/7\": <*>\n",
          R"({"error":"Error running GET api/unit/7: Get \"{url}/api/unit/7\": <*>","exitCode":{code},)"
          R"("method":"GET","path":"api/unit/7","status":null,"body":null})",
-         false, Setup::closedPort},
-        {"local file: the upload is missing", {"gimage", "create", "-f", "missing.png"}, {}, 9,
+         false,
+         Setup::closedPort},
+        {"local file: the upload is missing",
+         {"gimage", "create", "-f", "missing.png"},
+         {},
+         9,
          "Error creating media: error reading file: open missing.png: no such file or directory\n",
          R"({"error":"Error creating media: error reading file: open missing.png: no such file or directory",)"
          R"("exitCode":{code}})"},
-        {"local file: the translations are missing", {"translation", "upload", "--filepath=none.json"}, {}, 9,
+        {"local file: the translations are missing",
+         {"translation", "upload", "--filepath=none.json"},
+         {},
+         9,
          "open none.json: no such file or directory\n",
          R"({"error":"open none.json: no such file or directory","exitCode":{code}})"},
-        {"outside the table: a reply that does not decode", {"unit", "get", "7"},
-         {reply("GET", "/api/unit/7", 200, "oops")}, 1, "Error parsing response from server: <*>\n",
+        {"outside the table: a reply that does not decode",
+         {"unit", "get", "7"},
+         {reply("GET", "/api/unit/7", 200, "oops")},
+         1,
+         "Error parsing response from server: <*>\n",
          R"({"error":"Error parsing response from server: <*>","exitCode":{code}})"},
-        {"partial: the publish after an update is refused", {"instruction", "update", "5", "--name=X", "--publish"},
+        {"partial: the publish after an update is refused",
+         {"instruction", "update", "5", "--name=X", "--publish"},
          {Stub{.method = "GET", .path = "/api/instruction/5/history", .body = R"([{"id":6,"state":"in-edit"}])"},
           reply("PATCH", "/api/instruction/6", 200, R"({"id":6,"state":"in-edit"})"),
           reply("POST", "/api/instruction/6/versioning", 400, "nothing changed")},
@@ -172,10 +248,166 @@ TEST(ExitCodes, EveryFailureClassInEveryMode) {
          R"(Request url: {url}/api/instruction/6/versioning","exitCode":{code},"method":"POST",)"
          R"("path":"api/instruction/6/versioning","status":400,"body":"nothing changed"})",
          true},
-        {"partial: a translation is refused", {"translation", "upload", "--filepath=t.json"},
-         {reply("PATCH", "/api/persistent-row/2", 409, "locked")}, 10, "",
-         R"({"error":"Some translations were not uploaded","exitCode":{code}})", true, Setup::stubServer,
+        // Partial means some of the work was done: an upload whose every item failed ends with
+        // the class of the failures when they are alike (status 0 without detailed codes still).
+        {"partial: one translation of two is refused",
+         {"translation", "upload", "--filepath=t.json"},
+         {reply("PATCH", "/api/persistent-row/2", 409, "locked"), reply("PATCH", "/api/persistent-step/3", 200, "{}")},
+         10,
+         "",
+         R"({"error":"Some translations were not uploaded","exitCode":{code}})",
+         true,
+         Setup::stubServer,
+         {{"t.json", twoTranslations}}},
+        {"nothing done: the only translation is refused",
+         {"translation", "upload", "--filepath=t.json"},
+         {reply("PATCH", "/api/persistent-row/2", 409, "locked")},
+         6,
+         "",
+         R"({"error":"No translation was uploaded","exitCode":{code},"method":"PATCH","path":"api/persistent-row/2",)"
+         R"("status":409,"body":"locked"})",
+         true,
+         Setup::stubServer,
          {{"t.json", translation}}},
+        {"nothing done: every translation refused, for different causes",
+         {"translation", "upload", "--filepath=t.json"},
+         {reply("PATCH", "/api/persistent-row/2", 409, "locked"),
+          reply("PATCH", "/api/persistent-step/3", 503, "busy")},
+         1,
+         "",
+         R"({"error":"No translation was uploaded","exitCode":{code}})",
+         true,
+         Setup::stubServer,
+         {{"t.json", twoTranslations}}},
+    };
+    for (const auto& row : rows) runRow(row);
+}
+
+// Refusals of the command line by the command's own checks have the usage class, as the
+// framework's do; the line names the fault, and nothing is sent.
+TEST(ExitCodes, HandlersRefuseTheLineAsUsageErrors) {
+    const std::vector<Row> rows = {
+        usageRow("a priority out of range", {"order", "create", "X", "--priority", "99"},
+                 "Priority must be between 1 and 10"),
+        usageRow("no order name", {"order", "create"}, "No name of order specified"),
+        usageRow("--token with --token-stdin", {"login", "--host=http://h", "--token=t", "--token-stdin"},
+                 "--token and --token-stdin cannot be used together"),
+        usageRow("a host that is no URL", {"login", "--host=http://[x", "--token=t"},
+                 "could not parse URL. parse \"http://[x\": missing ']' in host"),
+        usageRow("an unknown method", {"api", "FOO", "api/unit"},
+                 "Unknown method \"FOO\": use GET, POST, PUT, PATCH, DELETE or HEAD"),
+        usageRow("a URL for a path", {"api", "GET", "http://elsewhere.example/api"},
+                 "\"http://elsewhere.example/api\" is not a path on the configured instance: give the path only, as in "
+                 "api/order/5 (the token is sent to the configured host only)"),
+        usageRow("a reserved header", {"api", "GET", "api/unit", "--header", "Authorization: x"},
+                 "Flag --header cannot set Authorization: zem sets it from the configured token"),
+        usageRow("a query without a value", {"api", "GET", "api/unit", "--query", "key"},
+                 "Flag --query takes key=value, not \"key\""),
+        usageRow("--paginate on a write", {"api", "POST", "api/unit", "--paginate"},
+                 "Flag --paginate follows the pages of a GET list; it does not apply to POST"),
+        usageRow("--all with --states", {"order", "ls", "--all", "--states=paused"},
+                 "Cannot use \"states\" and \"--all or -a\" flags together"),
+        usageRow("an order ID of 0", {"order", "add", "instruction", "--order-id=0", "--instruction-id=1"},
+                 "Order ID not specified"),
+        usageRow("a progress ID of 0", {"order", "remove", "progress", "--order-id=5", "--progress-ids=0"},
+                 "Progress IDs must be positive"),
+        usageRow("a progress ID out of range",
+                 {"order", "remove", "progress", "--order-id=5", "--progress-ids=99999999999"},
+                 "Progress ID out of range: 99999999999"),
+        usageRow("neither source of a local PDF", {"lpdf", "create", "--instruction-id=1"},
+                 "Error, either a 'from-global' or 'file' flag is required"),
+        usageRow("an unknown progress state", {"progress", "ls", "--state=bogus"},
+                 "State flag could not be parsed: bogus"),
+        usageRow(
+            "a value search too short", {"progress", "ls", "--value-search=ab"},
+            "Submitted flag \"--value-search=ab\" is to short, search string must be at least three characters long."),
+        usageRow("an empty reopening note", {"progress", "reopen", "--progress-id=5", "--note="},
+                 "Note flag is empty. Provide reason to reopen progress"),
+        usageRow("an empty part key", {"gpart", "create", "--key="}, "No key for global part specified"),
+        usageRow("schema of an unknown command", {"schema", "bogus"}, "Unknown command \"bogus\" for \"zem\""),
+        usageRow("schema of a group", {"schema", "order"},
+                 "\"zem order\" is a group of commands; name one of its commands"),
+        usageRow("no classifier entry ID", {"classifier-entry", "update", "0", "--data={}"},
+                 "No classifier-entry-id for classifier entry specified"),
+        usageRow("no classifier ID", {"classifier-entry", "create", "--data={}"},
+                 "No classifier-id for classifier entry specified"),
+        usageRow("no entry data", {"classifier-entry", "create", "--classifier-id=1"},
+                 "No data for classifier entry specified"),
+        usageRow("entry data that is no object", {"classifier-entry", "create", "--classifier-id=1", "--data=[1]"},
+                 "cannot decode a list into value of type map"),
+        usageRow("entry data that is no JSON", {"classifier-entry", "create", "--classifier-id=1", "--data=nope"},
+                 "invalid JSON: unexpected 'o' at offset 1"),
+        usageRow("an interaction type that cannot be created",
+                 {"interaction", "create", "--type=foo", "--key=k", "--lang=en", "--row-id=1"},
+                 "Only 'confirm' and 'number' interaction can be created at the moment"),
+        usageRow("a nominal value on a confirmation",
+                 {"interaction", "create", "--type=confirm", "--key=k", "--lang=en", "--row-id=1", "--nominal-value=3"},
+                 "Cannot use --nominal-value or --show-nominal-value flag with confirm type"),
+        usageRow("a step type that cannot be created",
+                 {"step", "create", "--type=bogus", "--lang=en", "--name=n", "--instruction-id=1"},
+                 "Currently 'tutorial' and 'default' steps can be created"),
+        usageRow("a task page size that is no number", {"task", "ls", "--page-size=x"},
+                 "Flag page-size is not a valid integer: x"),
+        usageRow("a negative task page", {"task", "ls", "--page-index=-1"}, "Flag page-index must be positive integer"),
+        usageRow("a negative group ID", {"group", "archive", "--group-ids=-1"}, "Group IDs must be positive"),
+        usageRow("a negative user ID", {"group", "add", "--group-id=1", "--user-ids=-1"}, "User IDs must be positive"),
+        usageRow("both kinds of nested instruction",
+                 {"instruction", "add", "instruction", "--instruction-id=1", "--position=0"},
+                 "Use either --child-instruction-ids or --child-base-instruction-ids"),
+        usageRow(
+            "a nested instruction ID out of range",
+            {"instruction", "add", "instruction", "--instruction-id=1", "--position=0", "--child-instruction-ids=-1"},
+            "Child instruction ID out of range: -1"),
+        usageRow("a locale code that climbs out of its segment",
+                 {"instruction", "add", "language", "--instruction-id=1", "--locale-code=.."},
+                 "Invalid locale code: \"..\""),
+        Row{"a translation file format other than a JSON list",
+            {"translation", "upload", "--filepath=t.json", "--format=csv"},
+            {},
+            2,
+            "File Format must be json array\n",
+            R"({"error":"File Format must be json array","exitCode":{code}})",
+            false,
+            Setup::stubServer,
+            {{"t.json", "[]"}}},
+    };
+    for (const auto& row : rows) runRow(row);
+}
+
+// ping --all-profiles fails when any profile failed; under detailed codes it takes the class of
+// the failures when they are alike, and 1 when they differ.
+TEST(ExitCodes, EveryProfileFailingAlike) {
+    const std::string profiles =
+        "profiles:\n  a:\n    host: {url}\n    token: secret\n  b:\n    host: {url}\n"
+        "    token: secret\n";
+    const std::vector<Row> rows = {
+        {"every profile refuses the token",
+         {"ping", "--all-profiles"},
+         {reply("GET", "/api", 403, "no"), reply("GET", "/api", 403, "no")},
+         4,
+         "Error pinging profiles: a, b\n",
+         R"({"error":"Error pinging profiles: a, b","exitCode":{code},"method":"GET","path":"api","status":403,)"
+         R"("body":"no"})",
+         false,
+         Setup::stubServer,
+         {{".zem.yaml", profiles}},
+         true},
+        {"the profiles fail differently",
+         {"ping", "--all-profiles"},
+         {reply("GET", "/api", 403, "no"), reply("GET", "/api", 503, "busy")},
+         1,
+         "Error pinging profiles: a, b\n",
+         R"({"error":"Error pinging profiles: a, b","exitCode":{code}})",
+         false,
+         Setup::stubServer,
+         {{".zem.yaml", profiles}},
+         true},
+        {"a file without profiles",
+         {"ping", "--all-profiles"},
+         {},
+         3,
+         "No profiles in <*>.zem.yaml\n",
+         R"({"error":"No profiles in <*>.zem.yaml","exitCode":{code}})"},
     };
     for (const auto& row : rows) runRow(row);
 }
@@ -264,7 +496,8 @@ TEST(ExitCodes, HelpTopic) {
     EXPECT_NE(r.out.find(table), std::string::npos) << r.out;
     for (const char* part : {"--exit-codes=detailed", "--error-format=json", "\"error\"", "\"exitCode\"", "\"method\"",
                              "\"path\"", "\"status\"", "\"body\"", "64 KiB", "written as ***",
-                             "The retry lines of --retry"}) {
+                             "The retry lines of --retry", "Partial means some of the work was done",
+                             "ping --all-profiles"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     // The run flags' help points to it.
