@@ -220,8 +220,16 @@ retry_cells = [("PassingAnswersAreTriedAgain",
                 "a GET is tried again; a POST is sent once and ends in one fatal line, exit 1"),
                ("ARefusedConnectionIsTriedAgainEvenForAWrite", "connection refused on a POST",
                 "nothing was sent, so it is tried again; the last error's line, exit 1"),
-               ("APageOrAnUploadIsRepeatedWhole", "502 on the second page of a fetch-all; 503 on an upload",
-                "only that page is fetched again; the upload sends its whole file again")]
+               ("APageOrAnUploadIsRepeatedWhole", "502 on the second page of a fetch-all; 503 on an upload by PUT",
+                "only that page is fetched again; the upload sends its whole file again"),
+               ("AnAnsweredWriteIsNeverRepeated",
+                "a POST or PATCH answered 502, 503, 504 or 429 (as a proxy does after passing the write on)",
+                "writes are never repeated: sent once, the answer's error line, exit 1"),
+               ("AWriteIsNotResentWhenAKeptConnectionCloses",
+                "the server reads a PATCH on a kept connection and closes it unanswered, with and without `--retry`",
+                "writes are never repeated: a write leaves on a connection of its own and is sent once"),
+               ("AnUploadFromAPipeIsNotRepeated", "503 on an upload whose file is a pipe, `--retry 2`",
+                "sent once (a retry would send an empty file); one line says why it is not retried, exit 1")]
 lines += ["## Retries (`--retry`)", "",
           "Each cell runs the zem binary against a stub or fault server; the token never appears in any output.", "",
           "| Cell | Server | Expected | Result |", "|---|---|---|---|"]

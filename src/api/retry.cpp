@@ -1,6 +1,7 @@
 #include "api/retry.hpp"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <thread>
@@ -94,6 +95,17 @@ std::string retryLine(std::string_view method, std::string_view shownPath, int a
            " of " + std::to_string(attempts) + ") in " + http::formatDuration(wait) + ": " + std::string(cause);
 }
 
+bool canReadAgain(const std::string& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string notRetryingLine(std::string_view method, std::string_view shownPath, std::string_view file,
+                            std::string_view cause) {
+    return "Not retrying " + std::string(method) + " " + std::string(shownPath) + ": its file " + std::string(file) +
+           " is no regular file and cannot be read a second time; " + std::string(cause);
+}
+
 std::string retryCause(const RequestFailure& failure) {
     if (!failure.transport) return "the server answered " + std::to_string(failure.status);
     switch (failure.cause) {
@@ -118,8 +130,9 @@ Result<http::Response> RetryTransport::send(const Call& call) {
         auto reply = inner().send(call);
         if (reply || reply.error().request == nullptr) return reply;
         const RequestFailure& failure = *reply.error().request;
+        // An answer, whatever its status, means the server read the whole request.
         const TryOutcome outcome{failure.transport ? 0 : failure.status, failure.transport ? failure.cause : TransportFailure::none,
-                                 failure.requestSent};
+                                 failure.transport ? failure.requestSent : true};
         if (!isRetryable(outcome) || !isSafeToRepeat(call.method, outcome.bytesSent)) return reply;
         std::optional<std::chrono::milliseconds> retryAfter;
         if (!failure.retryAfter.empty()) retryAfter = parseRetryAfter(failure.retryAfter, std::chrono::system_clock::now());
@@ -128,6 +141,11 @@ Result<http::Response> RetryTransport::send(const Call& call) {
         const auto wait =
             retryWait(m_policy, retriesDone, elapsed, retryAfter, fullJitter(backoffCeiling(retriesDone + 1), m_random));
         if (!wait) return reply;
+        if (call.upload && !canReadAgain(*call.upload)) {
+            logLine(notRetryingLine(call.method, pathForLog(call.path, http::encodeQuery(call.query)), *call.upload,
+                                    retryCause(failure)));
+            return reply;
+        }
         logLine(retryLine(call.method, pathForLog(call.path, http::encodeQuery(call.query)), retriesDone + 2,
                           m_policy.retries + 1, *wait, retryCause(failure)));
         m_sleep(*wait);

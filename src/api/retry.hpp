@@ -73,10 +73,19 @@ std::string retryLine(std::string_view method, std::string_view shownPath, int a
 // failed (never the URL, whose query may hold secrets).
 std::string retryCause(const RequestFailure& failure);
 
+// Tells whether an upload's `file` can be opened and read again from its start: a regular file
+// can; a pipe, FIFO or device has given its bytes to the first try.
+bool canReadAgain(const std::string& file);
+
+// Returns the line written instead of a retry when the upload's file cannot be read again.
+std::string notRetryingLine(std::string_view method, std::string_view shownPath, std::string_view file,
+                            std::string_view cause);
+
 // Sends a call again while it failed for a passing cause, repeating it is safe and the policy
 // leaves retries and time: the same call each time (a page of a listing is that page again, an
-// upload reads its file anew). One line on stderr before each retry; the last try's error is
-// the call's error.
+// upload reads its file anew). A POST or PATCH that got an answer, whatever its status, is never
+// sent again, nor an upload whose file cannot be read a second time (said in one line instead).
+// One line on stderr before each retry; the last try's error is the call's error.
 class RetryTransport final : public TransportWrapper {
 public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;

@@ -501,6 +501,10 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     Options options(curl);
     applyConnectionOptions(options, request, m_settings, remaining, proxy, m_handle->errorBuffer);
     applyMethodOptions(options, request, hop);
+    // A write leaves on a connection of its own. On a kept connection that closes before the
+    // answer, libcurl sends the request again on a new one without telling; for a POST or PATCH
+    // the server may have acted on the first copy, so it must never be sent twice.
+    if (request.method == "POST" || request.method == "PATCH") options.set(CURLOPT_FRESH_CONNECT, 1L);
     options.set(CURLOPT_HTTPHEADER, headers.get());
     options.set(CURLOPT_WRITEFUNCTION, &onBody);
     options.set(CURLOPT_WRITEDATA, static_cast<void*>(&hop));

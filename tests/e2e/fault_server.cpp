@@ -114,6 +114,7 @@ std::string faultName(Fault fault) {
         case Fault::gzipBody: return "gzipBody";
         case Fault::endlessGzip: return "endlessGzip";
         case Fault::resetAfterRequest: return "resetAfterRequest";
+        case Fault::dropWriteOnKeptConnection: return "dropWriteOnKeptConnection";
     }
     return "unknown";
 }
@@ -141,6 +142,7 @@ FaultServer::FaultServer(Fault fault, std::string body, std::string contentType,
 FaultServer::~FaultServer() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
+    for (auto& kept : m_kept) kept.join();
     ::close(m_listener);
 }
 
@@ -163,6 +165,10 @@ void FaultServer::serve() {
         int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++m_connections;
+        if (m_fault == Fault::dropWriteOnKeptConnection) {
+            m_kept.emplace_back([this, fd] { serveKept(fd); });
+            continue;
+        }
         answer(fd);
     }
 }
@@ -271,7 +277,40 @@ void FaultServer::answer(int fd) {
         }
         case Fault::acceptClose:
         case Fault::resetDuringUpload:
+        case Fault::dropWriteOnKeptConnection:
         case Fault::silent: break;
+    }
+    ::close(fd);
+}
+
+void FaultServer::serveKept(int fd) {
+    std::string buffer;
+    for (int served = 0; !m_stop; ++served) {
+        std::size_t headEnd;
+        while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+            pollfd p{fd, POLLIN, 0};
+            if (m_stop) break;
+            if (::poll(&p, 1, 50) <= 0) continue;
+            if (!readSome(fd, buffer)) {
+                ::close(fd);
+                return;
+            }
+        }
+        if (headEnd == std::string::npos) break;
+        const std::size_t wanted = headEnd + 4 + contentLengthOf(std::string_view(buffer).substr(0, headEnd + 2));
+        while (buffer.size() < wanted)
+            if (!readSome(fd, buffer)) break;
+        const std::string head = buffer.substr(0, headEnd);
+        {
+            std::lock_guard lock(m_mutex);
+            m_heads.push_back(head);
+            m_bodies.push_back(buffer.substr(headEnd + 4, wanted - headEnd - 4));
+        }
+        buffer.erase(0, std::min(wanted, buffer.size()));
+        if (served > 0 && !head.starts_with("GET ")) break;
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(m_body.size()) + "\r\n\r\n" + m_body;
+        if (!sendAll(fd, answer)) break;
     }
     ::close(fd);
 }

@@ -47,6 +47,10 @@ enum class Fault {
     gzipBody,        // the body as given, sent with "Content-Encoding: gzip"
     endlessGzip,     // a gzip header, then the body (a fully flushed deflate piece) again and again
     resetAfterRequest,  // reads the whole request, then a reset (RST) instead of an answer
+    // Keeps connections open and answers each request on them, but closes a kept connection
+    // (one that already served a request) on a write (any method but GET), after reading it
+    // whole and without an answer: a proxy that passes the write on and then drops the line.
+    dropWriteOnKeptConnection,
 };
 
 // Returns every fault, in declaration order.
@@ -76,6 +80,7 @@ public:
 private:
     void serve();
     void answer(int fd);
+    void serveKept(int fd);
 
     Fault m_fault;
     std::string m_body;
@@ -89,6 +94,7 @@ private:
     std::vector<std::string> m_heads;
     std::vector<std::string> m_bodies;
     std::thread m_thread;
+    std::vector<std::thread> m_kept;  // one per connection of dropWriteOnKeptConnection
 };
 
 // One command of the fault cells: its arguments, the reply a sound server would give,

@@ -356,19 +356,107 @@ TEST(RunRetry, APageOrAnUploadIsRepeatedWhole) {
     }
     {
         StubServer server;
-        server.add(Stub{.method = "POST", .path = "/api/global-image", .status = 503, .body = "busy"});
-        server.add(Stub{.method = "POST", .path = "/api/global-image", .body = R"({"id":9})"});
+        server.add(Stub{.method = "PUT", .path = "/api/global-image/9/original", .status = 503, .body = "busy"});
+        server.add(Stub{.method = "PUT", .path = "/api/global-image/9/original", .body = R"({"id":9})"});
         Sandbox box;
         box.configure(server);
         const std::string content(300'000, 'z');
         box.writeFile("pic.png", content);
-        const auto r = box.run({"gimage", "create", "-f", "pic.png", "--retry=1"});
+        const auto r = box.run({"gimage", "replace", "9", "-f", "pic.png", "--retry=1"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(std::regex_match(r.err, retryLine("POST api/global-image", 2, 2, "the server answered 503\n"))) << r.err;
+        EXPECT_TRUE(std::regex_match(r.err, retryLine("PUT api/global-image/9/original", 2, 2, "the server answered 503\n")))
+            << r.err;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u);
         for (const auto& request : requests) EXPECT_NE(request.body.find(content), std::string::npos);
     }
+}
+
+// A POST or PATCH the server answered reached it, whatever the status (a proxy in front of the
+// server may pass a write on and then answer 502, 503 or 504): it is never sent again, so one
+// create never becomes two. The run fails with the answer's line and no retry line.
+TEST(RunRetry, AnAnsweredWriteIsNeverRepeated) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        Stub stub;
+        std::vector<std::string> files;  // written into the working folder
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"POST answered 502", {"order", "create", "Dup order"}, {{"ZEM_RETRY", "3"}},
+         Stub{.method = "POST", .path = "/api/order", .status = 502, .body = "bad gateway"}, {},
+         "Error creating order: The server returned the following error: bad gateway\nRequest url: {url}/api/order\n"},
+        {"POST answered 503", {"unit", "create", "--name", "X", "--retry", "1"}, {},
+         Stub{.method = "POST", .path = "/api/unit", .status = 503, .body = "busy"}, {},
+         "Error creating unit: The server returned the following error: busy\nRequest url: {url}/api/unit\n"},
+        {"POST answered 429 with Retry-After", {"unit", "create", "--name", "X", "--retry", "2"}, {},
+         Stub{.method = "POST", .path = "/api/unit", .status = 429, .body = "slow down", .headers = {{"Retry-After", "0"}}}, {},
+         "Error creating unit: The server returned the following error: slow down\nRequest url: {url}/api/unit\n"},
+        {"PATCH answered 503", {"order", "update", "8", "--name", "N", "--retry", "1"}, {},
+         Stub{.method = "PATCH", .path = "/api/order/8", .status = 503, .body = "busy"}, {},
+         "Error updating order: The server returned the following error: busy\nRequest url: {url}/api/order/8\n"},
+        {"upload by POST answered 504", {"gimage", "create", "-f", "pic.png", "--retry=2"}, {},
+         Stub{.method = "POST", .path = "/api/global-image", .status = 504, .body = "late"}, {"pic.png"},
+         "Error creating media: The server returned the following error: late\nRequest url: {url}/api/global-image\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StubServer server;
+        server.add(row.stub);
+        Sandbox box;
+        box.configure(server);
+        for (const auto& file : row.files) box.writeFile(file, "picture");
+        const auto r = box.run(row.args, {.env = row.env});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, fill(row.err, server.url()));
+        EXPECT_EQ(server.requests().size(), 1u);
+        server.verify();
+    }
+}
+
+// A kept connection that the server (or a proxy) closes after reading a write, before its
+// answer: the write is not sent a second time on a new connection, with or without --retry.
+// A write leaves on a connection of its own, so this cannot happen: the PATCH after the GET is
+// answered on its own connection and goes out once.
+TEST(RunRetry, AWriteIsNotResentWhenAKeptConnectionCloses) {
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--retry=2"}}) {
+        SCOPED_TRACE(extra.empty() ? "without --retry" : "with --retry");
+        FaultServer server(Fault::dropWriteOnKeptConnection, R"({"id":4,"state":"in-edit","name":"N"})");
+        std::vector<std::string> args = {"order", "publish", "4"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const FaultCommand command{"order publish", args, "", "", ""};
+        const auto outcome = runFaultCell(server, command, {});
+        std::size_t writes = 0;
+        for (const auto& head : server.requestHeads()) writes += head.starts_with("PATCH ") ? 1 : 0;
+        EXPECT_EQ(writes, 1u);
+        EXPECT_EQ(outcome.run.status, 0) << outcome.run.err;
+        EXPECT_EQ(outcome.run.err, "");
+        EXPECT_NE(outcome.run.out.find("\"state\": \"in-edit\""), std::string::npos) << outcome.run.out;
+    }
+}
+
+// A file that cannot be read a second time (a pipe) is sent once: a retry would send it empty.
+// The line that would announce the retry says why there is none.
+TEST(RunRetry, AnUploadFromAPipeIsNotRepeated) {
+    StubServer server;
+    server.add(Stub{.method = "PUT", .path = "/api/global-image/1/original", .status = 503, .body = "busy"});
+    Sandbox box;
+    box.configure(server);
+    const auto r = box.run({"gimage", "replace", "1", "--file", "/dev/stdin", "--retry", "2"},
+                           {.stdinData = "picture bytes", .stdinKind = StdinKind::pipe});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Not retrying PUT api/global-image/1/original: its file /dev/stdin is no regular file and cannot be "
+                     "read a second time; the server answered 503\n"
+                     "Error replacing media: The server returned the following error: busy\n"
+                     "Request url: " + server.url() + "/api/global-image/1/original\n");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("picture bytes"), std::string::npos);
+    server.verify();
 }
 
 // With --no-input nothing waits on a terminal: what would be asked for is missing, said at

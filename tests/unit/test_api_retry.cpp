@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -251,6 +256,11 @@ TEST(RetryTransport, RepeatsOnlyWhatIsSafeWithinTheRetriesAndTheTime) {
         {"PATCH timed out before sending", "PATCH", {cut(TransportFailure::timedOut, false)}, {1, seconds(120)}, 2, true, {-1}},
         {"an exchange failed otherwise", "GET", {cut(TransportFailure::other, false)}, {3, seconds(120)}, 1, false, {}},
         {"no retries asked", "GET", {answered(503)}, {0, seconds(120)}, 1, false, {}},
+        // An answer of any status means the server read the write: it is never sent again.
+        {"POST answered 502", "POST", {answered(502)}, {3, seconds(120)}, 1, false, {}},
+        {"POST answered 503", "POST", {answered(503)}, {3, seconds(120)}, 1, false, {}},
+        {"POST answered 429 with Retry-After", "POST", {answered(429, "1")}, {3, seconds(120)}, 1, false, {}},
+        {"PATCH answered 504", "PATCH", {answered(504)}, {3, seconds(120)}, 1, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +285,41 @@ TEST(RetryTransport, RepeatsOnlyWhatIsSafeWithinTheRetriesAndTheTime) {
             }
         }
     }
+}
+
+// An upload whose file is a pipe gave its bytes to the first try: it is not tried again (a
+// second try would send an empty file), while a regular file is read anew.
+TEST(RetryTransport, AnUploadFromAPipeIsNotTriedAgain) {
+    const auto folder = std::filesystem::temp_directory_path() / ("zem-retry-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto regular = (folder / "pic.png").string();
+    const auto fifo = (folder / "pipe").string();
+    { std::ofstream(regular) << "bytes"; }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(canReadAgain(regular));
+    EXPECT_FALSE(canReadAgain(fifo));
+    EXPECT_FALSE(canReadAgain("/dev/null"));
+    EXPECT_FALSE(canReadAgain((folder / "missing").string()));
+
+    struct Case {
+        std::string file;
+        int calls;
+    };
+    for (const auto& c : {Case{regular, 2}, Case{fifo, 1}}) {
+        SCOPED_TRACE(c.file);
+        Failing inner({answered(503)});
+        RetryTransport retries(inner, {2, seconds(120)}, [](milliseconds) {});
+        Call call;
+        call.method = "PUT";
+        call.path = "api/global-image/1";
+        call.upload = c.file;
+        (void)retries.send(call);
+        EXPECT_EQ(inner.calls, c.calls);
+    }
+    EXPECT_EQ(notRetryingLine("PUT", "api/global-image/1", "/dev/stdin", "the server answered 503"),
+              "Not retrying PUT api/global-image/1: its file /dev/stdin is no regular file and cannot be read a "
+              "second time; the server answered 503");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

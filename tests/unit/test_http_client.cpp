@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "../gzip_kit.hpp"
@@ -78,18 +79,27 @@ TEST_F(ClientTest, EveryMethodCarriesTheFixedHeaders) {
     EXPECT_EQ(server.requests().size(), std::size(cases));
 }
 
-TEST_F(ClientTest, OneClientReusesItsConnection) {
+// Reads reuse the client's connection; a write (POST, PATCH) opens one of its own, so that a
+// kept connection closing before the answer can never make libcurl send the write twice.
+TEST_F(ClientTest, OneClientReusesItsConnectionForAllButWrites) {
     StubServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     Client client(ClientSettings{});
-    for (int i = 0; i < 3; ++i) {
-        auto resp = doRequestB(client, urlOf(server, "api"), i == 1 ? "POST" : "GET", "tok", std::nullopt);
+    const char* methods[] = {"GET", "GET", "POST", "PUT", "PATCH", "DELETE"};
+    for (const char* method : methods) {
+        auto resp = doRequestB(client, urlOf(server, "api"), method, "tok", std::nullopt);
         ASSERT_TRUE(resp.has_value()) << resp.error().message;
     }
     auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), std::size(methods));
+    std::set<int> earlier = {seen[0].remotePort};
     EXPECT_EQ(seen[1].remotePort, seen[0].remotePort);
-    EXPECT_EQ(seen[2].remotePort, seen[0].remotePort);
-    EXPECT_EQ(seen[1].header("Content-Length"), "0");
+    for (std::size_t i = 2; i < seen.size(); ++i) {
+        SCOPED_TRACE(methods[i]);
+        const bool write = seen[i].method == "POST" || seen[i].method == "PATCH";
+        EXPECT_EQ(earlier.contains(seen[i].remotePort), !write);
+        earlier.insert(seen[i].remotePort);
+    }
+    EXPECT_EQ(seen[2].header("Content-Length"), "0");
 }
 
 TEST_F(ClientTest, PathsAreEscapedAndSentAsIs) {
