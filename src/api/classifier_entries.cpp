@@ -75,13 +75,13 @@ void handleClassifierEntryAssignment(cli::Command& leaf, std::string assetType, 
     leaf.prints = json::printsNothing();
 }
 
-void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag) {
+void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag, IdFrom from) {
     struct Options {
         std::int64_t id = 0;
     };
     auto& options = leaf.handleWith<Options>(
-        [collectionPath = std::move(collectionPath), idFlag](const Options& o, const cli::Args& args) {
-            auto id = getID(o.id, args, idFlag);
+        [collectionPath = std::move(collectionPath), idFlag, from](const Options& o, const cli::Args& args) {
+            const std::int64_t id = from == IdFrom::flagOnly ? o.id : getID(o.id, args, idFlag);
             json::List<records::classifierEntry> entries;
             getAndPrint(collectionPath + "/" + std::to_string(id) + "/external-classifier-entry", {}, entries);
         });

@@ -52,9 +52,14 @@ void runClassifierEntryAssignment(const ClassifierEntryAssignOptions& options, s
 void handleClassifierEntryAssignment(cli::Command& leaf, std::string assetType, std::string_view idFlag, Assign assign,
                                      SingleEntryFlag single);
 
+// Where a read leaf takes its identifier: the flag, or else the first argument (`getID`: a flag
+// of 0 falls back to the argument), or the flag alone (the flag is required, 0 is used as given
+// and arguments play no part).
+enum class IdFrom { flagOrArgument, flagOnly };
+
 // Makes `leaf`, whose integer flag `idFlag` is declared, a read leaf:
-// GET <collectionPath>/<id>/external-classifier-entry, printed; the identifier comes from the
-// flag or else the first argument.
-void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag);
+// GET <collectionPath>/<id>/external-classifier-entry, printed.
+void handleGetClassifierEntries(cli::Command& leaf, std::string collectionPath, std::string idFlag,
+                                IdFrom from = IdFrom::flagOrArgument);
 
 }  // namespace zem::api

@@ -193,7 +193,7 @@ void registerGMedia(cli::Command& root, const GMedia& media) {
     getEntry.longHelp = media.getEntryLong;
     getEntry.flags().addInt(flag, "", 0, idUsage);
     getEntry.markRequired(flag);
-    api::handleGetClassifierEntries(getEntry, media.path, flag);
+    api::handleGetClassifierEntries(getEntry, media.path, flag, api::IdFrom::flagOnly);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void registerGPartCommands(cli::Command& root) {
                              "global part.");
     getEntry.flags().addInt("gpart-id", "", 0, "The ID of the global part (required)");
     getEntry.markRequired("gpart-id");
-    api::handleGetClassifierEntries(getEntry, std::string(kPartPath), "gpart-id");
+    api::handleGetClassifierEntries(getEntry, std::string(kPartPath), "gpart-id", api::IdFrom::flagOnly);
 }
 
 }  // namespace zem::cmd
