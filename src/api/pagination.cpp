@@ -20,6 +20,13 @@ std::int64_t pageSizeNumber(const std::string& text) {
 
 }  // namespace
 
+void checkPage(std::int64_t index, std::int64_t answered, bool hasItems, MissingItems missing) {
+    const std::string before = "Error fetching page index " + std::to_string(index) + ": ";
+    if (!hasItems && missing == MissingItems::fail)
+        fatal(before + "the reply has no \"items\" list, so it is no page of a paged list");
+    if (answered != index) fatal(before + "the server answered with page index " + std::to_string(answered));
+}
+
 void addPaginationFlags(cli::Command& cmd, PagingOptions& options) {
     cmd.flags().addText("page-size", "", "", "Limit the maximum of returned entities. Can be between 20 and 200.");
     cmd.flags().addInt("page-index", "", 0, "The page index used for pagination, starts with 0.");

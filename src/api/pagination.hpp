@@ -38,14 +38,24 @@ void applyForcePaginationParameters(http::Values& values, const PagingOptions& p
 // Tells whether every page is to be fetched: page size empty, "all", or below 1.
 bool shouldFetchAll(const PagingOptions& paging);
 
+// What a page without "items" (or with "items": null) means: an empty page (the list commands),
+// or a reply that is no page of a list (`zem api --paginate`, which knows nothing of the path).
+enum class MissingItems { emptyPage, fail };
+
+// Ends the command when the reply to page `index` is not that page: a server that ignores
+// pageIndex answers the same full page again and again, and the loop would never end.
+void checkPage(std::int64_t index, std::int64_t answered, bool hasItems, MissingItems missing);
+
 // Fetches pages of `pageSize` from index 0 until a page does not hold exactly `pageSize`
 // items, pausing after every page, and hands each page's items to `onPage` in the order received.
+// A page whose pageIndex is not the one asked for ends the command before its items are handed
+// on (so is a page without items, when `missing` says so).
 // When the output prints each page as it arrives, a failing page's line names its index, as
 // the lines of the pages before it are already printed. The progress line counts the pages
 // and items so far. `request` is the GET of the list (headers and filters set), sent once per
 // page with its paging keys.
 template <class Envelope, class OnPage>
-void forEachPage(Call request, int pageSize, OnPage&& onPage) {
+void forEachPage(Call request, int pageSize, OnPage&& onPage, MissingItems missing = MissingItems::emptyPage) {
     request.query["pageSize"] = {std::to_string(pageSize)};
     const json::Shaper* shaper = json::output().shaper();
     const bool streams = shaper != nullptr && shaper->streams();
@@ -56,6 +66,7 @@ void forEachPage(Call request, int pageSize, OnPage&& onPage) {
         const std::string before = streams ? "Error fetching page index " + std::to_string(index) + ": " : "";
         Envelope page;
         readReply(sendOrFailRunning(request, before), page, before);
+        checkPage(index, page.PageIndex, page.Items.has_value(), missing);
         std::size_t count = page.Items ? page.Items->size() : 0;
         if (page.Items) onPage(std::move(*page.Items));
         records += count;
@@ -84,11 +95,13 @@ auto fetchAllPages(std::string_view path, http::Values values, int pageSize = kF
 // Fetches every page of `request` and prints the items as one list through the command's
 // output, page by page (a failure to print is `failPrefix` and the error).
 template <class Envelope>
-void printAllPages(Call request, std::string_view failPrefix, int pageSize = kFetchAllPageSize) {
+void printAllPages(Call request, std::string_view failPrefix, int pageSize = kFetchAllPageSize,
+                   MissingItems missing = MissingItems::emptyPage) {
     using Item = typename decltype(Envelope::Items)::value_type::value_type;
     auto out = json::output().pieces<Item>();
-    forEachPage<Envelope>(std::move(request), pageSize,
-                          [&](std::vector<Item>&& items) { valueOrFatal(out.add(std::move(items)), failPrefix); });
+    forEachPage<Envelope>(
+        std::move(request), pageSize,
+        [&](std::vector<Item>&& items) { valueOrFatal(out.add(std::move(items)), failPrefix); }, missing);
     valueOrFatal(out.finish(), failPrefix);
 }
 

@@ -52,8 +52,9 @@ constexpr const char* kLongHelp =
     "A JSON reply (by its Content-Type, or a reply without one that is JSON) is printed indented,\n"
     "with its keys in the order received; --jq applies to it (--fields and --ndjson do not: the\n"
     "reply is no record zem knows). Any other reply is written to standard output as received, or\n"
-    "with --output to that file, which appears only once the reply is whole. An empty reply prints\n"
-    "nothing. A status outside 2xx ends with the server's answer on standard error, exit status 1.\n"
+    "with --output to that file, which appears only once the reply is whole; --output - writes any\n"
+    "reply to standard output as received. An empty reply prints nothing. A status outside 2xx ends\n"
+    "with the server's answer on standard error, exit status 1.\n"
     "\n"
     "--paginate (GET only) fetches every page of a paged list (pageSize 200, pageIndex from 0, a\n"
     "pause between pages, until a page holds fewer items) and prints the items of all pages as one\n"
@@ -196,7 +197,14 @@ void runApi(const ApiOptions& options, const cli::Args& args) {
     api::requireConfig();
 
     if (paginate) {
-        api::printAllPages<records::paginated<json::ReceivedValue>>(std::move(call), "Error printing reply: ");
+        api::printAllPages<records::paginated<json::ReceivedValue>>(std::move(call), "Error printing reply: ",
+                                                                    api::kFetchAllPageSize, api::MissingItems::fail);
+        return;
+    }
+    if (toFile && output == "-") {
+        // "-" is standard output: the reply as received, as for a reply that is no JSON.
+        const http::Response reply = api::sendOrFailRunning(call);
+        valueOrFatal(json::output().printBytes(reply.body), "Error printing reply: ");
         return;
     }
     if (toFile) {

@@ -226,6 +226,33 @@ TEST(ApiRaw, PaginateMergesEveryPage) {
         .status = 1,
         .requests = {{"GET", "/api/order", "pageIndex=0&pageSize=200"}}};
     runCase(failing);
+
+    const std::string fullPage = R"({"pageIndex":0,"pageSize":200,"items":[)" + firstItems + "]}";
+    const std::string noItems = "Error fetching page index 0: the reply has no \"items\" list, so it is no page of a "
+                                "paged list\n";
+    const std::vector<Case> refused = {
+        {.name = "a server that ignores pageIndex",
+         .args = {"api", "GET", "api/order", "--paginate"},
+         .stubs = {Stub{.method = "GET", .path = "/api/order", .query = "pageIndex=0&pageSize=200", .body = fullPage},
+                   Stub{.method = "GET", .path = "/api/order", .query = "pageIndex=1&pageSize=200", .body = fullPage}},
+         .err = "Error fetching page index 1: the server answered with page index 0\n",
+         .status = 1,
+         .requests = {{"GET", "/api/order", "pageIndex=0&pageSize=200"},
+                      {"GET", "/api/order", "pageIndex=1&pageSize=200"}}},
+        {.name = "a reply without items",
+         .args = {"api", "GET", "api/unit/3", "--paginate"},
+         .stubs = {Stub{.method = "GET", .path = "/api/unit/3", .body = R"({"id":3,"name":"Hall"})"}},
+         .err = noItems,
+         .status = 1,
+         .requests = {{"GET", "/api/unit/3", "pageIndex=0&pageSize=200"}}},
+        {.name = "a reply whose items are null",
+         .args = {"api", "GET", "api/unit", "--paginate", "--exit-codes=detailed"},
+         .stubs = {Stub{.method = "GET", .path = "/api/unit", .body = R"({"pageIndex":0,"items":null})"}},
+         .err = noItems,
+         .status = 1,
+         .requests = {{"GET", "/api/unit", "pageIndex=0&pageSize=200"}}},
+    };
+    for (const auto& c : refused) runCase(c);
 }
 
 // --output writes the reply's bytes to exactly that file, whole or not at all.
@@ -259,6 +286,42 @@ TEST(ApiRaw, OutputWritesTheFileWholeOrNotAtAll) {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(box.cwd() / "out")) names.push_back(entry.path().filename());
         EXPECT_EQ(names, std::vector<std::string>{"report"});
+        server.verify();
+    }
+}
+
+// --output - is standard output: the reply's bytes as received (JSON not re-laid out), and no
+// file named "-".
+TEST(ApiRaw, OutputDashIsStandardOutput) {
+    struct Run {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::vector<std::string> extra;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const Run runs[] = {
+        {"binary reply", "application/octet-stream", kBinary, {}, kBinary, "", 0},
+        {"JSON reply as received", "application/json", "{\"b\": 1, \"a\": 2}", {}, "{\"b\": 1, \"a\": 2}", "", 0},
+        {"the output options do not apply", "application/json", "{}", {"--jq", "."}, "",
+         "Flag --output writes the reply as received; the output options do not apply to it\n", 1},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        StubServer server;
+        if (run.status == 0) server.add(typed("GET", "/api/report", 200, run.body, run.contentType));
+        Sandbox box;
+        box.configure(server);
+        std::vector<std::string> args = {"api", "GET", "api/report", "--output", "-"};
+        args.insert(args.end(), run.extra.begin(), run.extra.end());
+        auto r = box.run(args);
+        EXPECT_EQ(r.status, run.status);
+        EXPECT_EQ(r.out, run.out);
+        EXPECT_EQ(r.err, run.err);
+        EXPECT_FALSE(fs::exists(box.cwd() / "-"));
+        EXPECT_EQ(server.requests().size(), run.status == 0 ? 1u : 0u);
         server.verify();
     }
 }

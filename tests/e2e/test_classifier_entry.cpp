@@ -49,11 +49,11 @@ std::string entryPrinted(int id) {
            "  \"archived\": false,\n  \"updatedByUserName\": null\n}\n";
 }
 
-// A page envelope holding the entries `first` .. `first + count - 1`.
-std::string envelope(int first, int count) {
+// Page `index` of a list, holding the entries `first` .. `first + count - 1`.
+std::string envelope(int first, int count, int index = 0) {
     std::string items;
     for (int id = first; id < first + count; ++id) items += (items.empty() ? "" : ",") + entryReply(id);
-    return R"({"pageIndex":0,"pageSize":200,"items":[)" + items + "]}";
+    return R"({"pageIndex":)" + std::to_string(index) + R"(,"pageSize":200,"items":[)" + items + "]}";
 }
 
 std::string printedEntries(int first, int count) {
@@ -138,7 +138,7 @@ TEST(ClassifierEntryLs, FetchAllPages) {
         {.name = "a full page is followed by the next one",
          .args = {"classifier-entry", "ls", "--classifier-id=3", "--page-size=0"},
          .stubs = {listReply("archived=exclude&externalClassifierId=3&pageIndex=0&pageSize=200", envelope(1, 200)),
-                   listReply("archived=exclude&externalClassifierId=3&pageIndex=1&pageSize=200", envelope(201, 1))},
+                   listReply("archived=exclude&externalClassifierId=3&pageIndex=1&pageSize=200", envelope(201, 1, 1))},
          .out = printedEntries(1, 201),
          .requests = {{"GET", kPath, "archived=exclude&externalClassifierId=3&pageIndex=0&pageSize=200"},
                       {"GET", kPath, "archived=exclude&externalClassifierId=3&pageIndex=1&pageSize=200"}}},

@@ -71,6 +71,13 @@ std::string largePage(int count, const std::string& tail) {
     return R"({"pageIndex":0,"pageSize":)" + std::to_string(count) + R"(,"items":[)" + items + tail + "]}";
 }
 
+// The lines --ndjson --fields=id prints for the groups `first` .. `first + count - 1`.
+std::string ndjsonIds(int first, int count) {
+    std::string lines;
+    for (int id = first; id < first + count; ++id) lines += R"({"id":)" + std::to_string(id) + "}\n";
+    return lines;
+}
+
 std::vector<Want> pageRequests(int pages, int size) {
     std::vector<Want> out;
     for (int i = 0; i < pages; ++i)
@@ -168,6 +175,27 @@ TEST(GroupLs, FetchAllPages) {
                    Stub{.method = "GET", .path = "/api/groups", .status = 503, .body = "busy"}},
          .err = "Error running GET api/groups: The server returned the following error: busy\n"
                 "Request url: {url}/api/groups?pageIndex=1&pageSize=200\n",
+         .status = 1,
+         .requests = pageRequests(2, 200)},
+        // A server that ignores pageIndex answers page 0 again: without the check the loop
+        // would fetch the same full page for ever.
+        {.name = "a server that answers another page ends the run, nothing printed",
+         .args = {"group", "ls", "--page-size=all"},
+         .stubs = {pageReply(0, 200, envelope(0, 200, 1, 200)), pageReply(1, 200, envelope(0, 200, 1, 200))},
+         .err = "Error fetching page index 1: the server answered with page index 0\n",
+         .status = 1,
+         .requests = pageRequests(2, 200)},
+        {.name = "the same under detailed exit codes",
+         .args = {"group", "ls", "--page-size=all", "--exit-codes=detailed"},
+         .stubs = {pageReply(0, 200, envelope(0, 200, 1, 200)), pageReply(1, 200, envelope(0, 200, 1, 200))},
+         .err = "Error fetching page index 1: the server answered with page index 0\n",
+         .status = 1,
+         .requests = pageRequests(2, 200)},
+        {.name = "with --ndjson the lines of the pages before stay",
+         .args = {"group", "ls", "--page-size=all", "--ndjson", "--fields=id"},
+         .stubs = {pageReply(0, 200, envelope(0, 200, 1, 200)), pageReply(1, 200, envelope(7, 200, 1, 200))},
+         .out = ndjsonIds(1, 200),
+         .err = "Error fetching page index 1: the server answered with page index 7\n",
          .status = 1,
          .requests = pageRequests(2, 200)},
     };

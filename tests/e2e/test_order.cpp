@@ -44,7 +44,7 @@ TEST(OrderLs, FetchAll) {
         {.name = "a full page of 200 is followed by one more request",
          .args = {"order", "list"},
          .stubs = {orderLsReply(q0, orderPage(1, 200)),
-                   orderLsReply("archived=exclude&pageIndex=1&pageSize=200", kEmptyPage)},
+                   orderLsReply("archived=exclude&pageIndex=1&pageSize=200", R"({"pageIndex":1,"pageSize":200,"items":[]})")},
          .out = printedOrders(1, 200),
          .requests = {{"GET", "/api/order", q0}, {"GET", "/api/order", "archived=exclude&pageIndex=1&pageSize=200"}}},
         {.name = "--all alone sends states=all; nothing found prints an empty list",

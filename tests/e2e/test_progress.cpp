@@ -96,11 +96,11 @@ const std::string kProgressPrinted = R"({
 }
 )";
 
-// A page envelope holding the progresses `first` .. `first + count - 1`.
-std::string envelope(int first, int count) {
+// Page `index` of a list, holding the progresses `first` .. `first + count - 1`.
+std::string envelope(int first, int count, int index = 0) {
     std::string items;
     for (int id = first; id < first + count; ++id) items += (items.empty() ? "" : ",") + progressReply(id);
-    return R"({"pageIndex":0,"pageSize":200,"items":[)" + items + "]}";
+    return R"({"pageIndex":)" + std::to_string(index) + R"(,"pageSize":200,"items":[)" + items + "]}";
 }
 
 std::string printedProgresses(int first, int count) {
@@ -227,7 +227,7 @@ TEST(ProgressLs, FetchAll) {
         {.name = "a full page is followed by one more request; without a size the index is ignored",
          .args = {"progress", "ls", "--page-index=-1"},
          .stubs = {Stub{.method = "GET", .path = "/api/progress", .query = first, .body = envelope(1, 200)},
-                   Stub{.method = "GET", .path = "/api/progress", .query = second, .body = envelope(201, 1)}},
+                   Stub{.method = "GET", .path = "/api/progress", .query = second, .body = envelope(201, 1, 1)}},
          .out = printedProgresses(1, 201),
          .requests = {{"GET", "/api/progress", first}, {"GET", "/api/progress", second}}},
         {.name = "page size 0 fetches everything; nothing found prints an empty list",

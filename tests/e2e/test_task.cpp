@@ -44,10 +44,11 @@ std::string taskPrinted(int id) {
            "  \"updatedAt\": \"\",\n  \"updatedBy\": null,\n  \"updatedByUserName\": null\n}\n";
 }
 
-std::string taskPage(int first, int count) {
+// Page `index` of a list, holding the tasks `first` .. `first + count - 1`.
+std::string taskPage(int first, int count, int index = 0) {
     std::string items;
     for (int id = first; id < first + count; ++id) items += (items.empty() ? "" : ",") + taskReply(id);
-    return R"({"pageIndex":0,"pageSize":100,"items":[)" + items + "]}";
+    return R"({"pageIndex":)" + std::to_string(index) + R"(,"pageSize":100,"items":[)" + items + "]}";
 }
 
 std::string printedTasks(int first, int count) {
@@ -144,7 +145,7 @@ TEST(TaskLs, FetchAllByHundred) {
         {.name = "pages of 100 from index 0 until a short page; the index flag is not used",
          .args = {"task", "ls", "--page-size=all", "--page-index=3", "--states=done"},
          .stubs = {taskLsReply("pageIndex=0&pageSize=100&states=done", taskPage(1, 100)),
-                   taskLsReply("pageIndex=1&pageSize=100&states=done", taskPage(101, 1))},
+                   taskLsReply("pageIndex=1&pageSize=100&states=done", taskPage(101, 1, 1))},
          .out = printedTasks(1, 101),
          .requests = {{"GET", "/api/task", "pageIndex=0&pageSize=100&states=done"},
                       {"GET", "/api/task", "pageIndex=1&pageSize=100&states=done"}}},

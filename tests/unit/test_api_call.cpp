@@ -158,7 +158,7 @@ private:
 TEST_F(WithFake, FetchAllPrintsAllPagesAsOneListOrHandsThemOnElementByElement) {
     const auto script = [&] {
         fake().expect("GET", "api/groups", R"({"items":[{"id":1,"name":"a"},{"id":2,"name":"b"}]})");
-        fake().expect("GET", "api/groups", R"({"items":[{"id":3,"name":"c"}]})");
+        fake().expect("GET", "api/groups", R"({"pageIndex":1,"items":[{"id":3,"name":"c"}]})");
     };
     script();
     auto printed = testing::capture([] { printAllPages<records::paginatedGroup>("api/groups", {}, "Error parsing model: ", 2); });

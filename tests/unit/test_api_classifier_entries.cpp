@@ -149,7 +149,9 @@ TEST(ClassifierEntryListing, OnePageOrEveryPage) {
         std::string items;
         int count = req.get_param_value("pageSize") == "200" && req.get_param_value("pageIndex") == "0" ? 200 : 1;
         for (int i = 0; i < count; ++i) items += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
-        res.set_content(R"({"pageIndex":0,"pageSize":200,"items":[)" + items + "]}", "application/json");
+        res.set_content(R"({"pageIndex":)" + req.get_param_value("pageIndex") + R"(,"pageSize":200,"items":[)" + items +
+                            "]}",
+                        "application/json");
     });
     Configured configured(server);
     PagingOptions paging{"50", 2};
