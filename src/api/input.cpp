@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "api/run_options.hpp"
 #include "http/transfer.hpp"
 #include "util/error.hpp"
 #include "util/strings.hpp"
+#include "util/try.hpp"
 
 namespace zem::api {
 
@@ -37,13 +39,54 @@ std::string getName(const std::string& value, const cli::Args& args, std::string
 
 void describeStdinBody(cli::Command& leaf) {
     std::string text = leaf.longHelp.empty() ? leaf.shortHelp : leaf.longHelp;
-    leaf.longHelp = text + "\n\n" + std::string(kStdinBodyHelp);
+    leaf.longHelp = text + "\n\n" + std::string(kStdinBodyRule) + std::string(kStdinBodyHelp);
     leaf.flags().addText(std::string(kBodyFileFlag), "", "",
                          "Send the JSON body from this file instead of building it from the flags (- for standard input)");
     leaf.markFilename(kBodyFileFlag);
 }
 
-std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile) {
+namespace {
+
+// The reason a body flag and --body-file are refused together.
+std::string bodyFileConflict(std::string_view what) {
+    return "--body-file gives the whole body, so " + std::string(what) + " would be dropped: give one of them";
+}
+
+}  // namespace
+
+void markBodyFlags(cli::Command& leaf, const std::vector<std::string_view>& bodyFlags) {
+    // What the line gave so far: the checks run as the flags are parsed, in the order written.
+    struct Given {
+        bool bodyFile = false;
+        std::string bodyFlag;  // the first body flag, as "--name"
+    };
+    auto given = std::make_shared<Given>();
+    std::vector<cli::Flag*> flags;
+    for (std::string_view name : bodyFlags) {
+        cli::Flag* flag = leaf.flags().find(name);
+        if (flag == nullptr)
+            cli::programmingError("command " + leaf.commandPath() + " has no body flag --" + std::string(name));
+        flags.push_back(flag);
+        flag->check = [given, previous = flag->check, name = "--" + flag->name](std::string_view text) -> Result<void> {
+            if (previous) ZEM_TRY(previous(text));
+            if (given->bodyFlag.empty()) given->bodyFlag = name;
+            if (given->bodyFile) return fail(bodyFileConflict(name));
+            return {};
+        };
+    }
+    cli::Flag* file = leaf.flags().find(kBodyFileFlag);
+    if (file == nullptr) cli::programmingError("command " + leaf.commandPath() + " has no --body-file");
+    file->check = [given, flags](std::string_view) -> Result<void> {
+        given->bodyFile = true;
+        for (cli::Flag* flag : flags) flag->required = false;
+        if (!given->bodyFlag.empty()) return fail(bodyFileConflict(given->bodyFlag));
+        return {};
+    };
+}
+
+std::optional<std::string> givenBody(const std::optional<std::string>& bodyFile, const cli::Args& nameArgs) {
+    if (bodyFile && !nameArgs.empty())
+        fatal(bodyFileConflict("the argument \"" + nameArgs[0] + "\""), ErrorKind::usage);
     if (bodyFile) return readBodySource(*bodyFile);
     struct stat st {};
     if (fstat(STDIN_FILENO, &st) != 0) return std::nullopt;

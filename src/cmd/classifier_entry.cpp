@@ -281,6 +281,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     create.bind("classifier-id", createOptions.classifierID);
     create.bind("data", createOptions.data);
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
+    api::markBodyFlags(create, {"classifier-id", "data"});
 
     auto& update = entry.add("update [classifier-entry-id]", "Update classifier entry", {},
                              cli::maximumNArgs(2));
@@ -304,6 +305,7 @@ void registerClassifierEntryCommands(cli::Command& root) {
     update.bind("classifier-entry-id", updateOptions.entryID);
     update.bind("data", updateOptions.data);
     update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
+    api::markBodyFlags(update, {"data"});
 
     auto& del = entry.add("delete [classifier-entry-id]", "Delete classifier entry", {},
                           cli::maximumNArgs(1));

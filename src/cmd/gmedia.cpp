@@ -215,6 +215,7 @@ void registerGMediaCommands(cli::Command& root) {
     update.bind("lang", updateOptions.lang);
     update.bind("name", updateOptions.name);
     update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
+    api::markBodyFlags(update, {"name"});
 }
 
 }  // namespace zem::cmd

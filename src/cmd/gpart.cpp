@@ -17,6 +17,8 @@ constexpr std::string_view kPartPath = "api/global-part";
 
 // --category-id: the default leaves the category alone, 0 removes it.
 constexpr std::int64_t kCategoryUnset = -1;
+// The edit flags, which build the body of create and update.
+const std::vector<std::string_view> kPartEditFlags = {"key", "category-id", "custom-id"};
 
 struct GPartLsOptions {
     std::string lang;
@@ -142,6 +144,7 @@ void registerGPartCommands(cli::Command& root) {
     create.flags().addText("file", "f", "", "Image file. Not required.");
     api::describeStdinBody(create);
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
+    api::markBodyFlags(create, kPartEditFlags);
     create.bind("file", createOptions.file);
 
     auto& update = gpart.add("update [gpart-id]", "Update the key or the partcategory of a global part.", {},
@@ -152,6 +155,7 @@ void registerGPartCommands(cli::Command& root) {
     addPartEditFlags(update, updateOptions);
     api::describeStdinBody(update);
     update.bind(api::kBodyFileFlag, updateOptions.bodyFile);
+    api::markBodyFlags(update, kPartEditFlags);
 
     auto& del = gpart.add("delete [gpart-id]", "Delete the global part specified by [gpart-id].", runGPartDelete,
                           cli::exactArgs(1));

@@ -480,6 +480,8 @@ void registerInstructionCommands(cli::Command& root) {
     handleInstruction(update, runInstructionUpdate,
                       {"instruction-id", "lang", "name", "notes", "publish", "change-notes", "confidentiality",
                        "validity-date", "progress-hidden", "has-variables", api::kBodyFileFlag});
+    api::markBodyFlags(update, {"name", "notes", "change-notes", "confidentiality", "validity-date", "progress-hidden",
+                                "has-variables"});
 
     auto& duplicate = instruction.add("duplicate [instruction-id]", "Duplicate instruction", {},
                                       cli::maximumNArgs(1));

@@ -107,7 +107,7 @@ void runOrderCreate(const OrderEditOptions& options, const cli::Args& args) {
     const std::string path = "api/order";
     http::Values query;
     std::string body;
-    if (auto given = api::givenBody(options.bodyFile)) {
+    if (auto given = api::givenBody(options.bodyFile, args)) {
         body = std::move(*given);
     } else {
         query = api::langQuery(options.lang);
@@ -283,6 +283,8 @@ void registerOrderEditCommands(cli::Command& order) {
                            "A custom order id for this order - it must be unique within all custom order ids");
     create.bind("custom-order-id", createOptions.customOrderID);
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
+    api::markBodyFlags(create, {"name", "description", "comments", "priority", "start-date", "due-date", "assignee-id",
+                                "can-be-taken-over", "automatic-completion", "custom-order-id"});
 
     auto& update = order.add("update [order-id]", "Update order", {}, cli::maximumNArgs(1));
     update.writes = true;

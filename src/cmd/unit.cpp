@@ -28,7 +28,7 @@ void runUnitGet(const UnitGetOptions& options, const cli::Args& args) {
 
 void runUnitCreate(const UnitCreateOptions& options, const cli::Args& args) {
     std::string body;
-    if (auto given = api::givenBody(options.bodyFile)) {
+    if (auto given = api::givenBody(options.bodyFile, args)) {
         body = std::move(*given);
     } else {
         json::Value::Object values;
@@ -69,6 +69,7 @@ void registerUnitCommands(cli::Command& root) {
     auto& createOptions = create.handle(runUnitCreate);
     create.bind("name", createOptions.name);
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
+    api::markBodyFlags(create, {"name"});
 
     auto& del = unit.add("delete", "Delete unit", {}, cli::maximumNArgs(1));
     del.writes = true;

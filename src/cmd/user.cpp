@@ -183,6 +183,8 @@ void registerUserCommands(cli::Command& root) {
     create.markRequired("username");
     api::describeStdinBody(create);
     create.bind(api::kBodyFileFlag, createOptions.bodyFile);
+    api::markBodyFlags(create, {"username", "password", "first-name", "last-name", "email", "job", "default-locale",
+                                "classifier-filter-editor-id", "classifier-filter-assistant-id", "is-app"});
 
     auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", {}, cli::exactArgs(1));
     update.writes = true;

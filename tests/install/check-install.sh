@@ -61,6 +61,15 @@ done
 for name in ZEM_HOST ZEM_INSECURE DEBUG HTTPS_PROXY NO_PROXY SSL_CERT_FILE SSL_CERT_DIR .zem.yml; do
     grep -qF -- "$(sed 's/-/\\-/g' <<< "$name")" "$man/zem.1" || fail "zem.1 does not mention $name"
 done
+# Its EXAMPLES state when standard input is the body in the words of the commands' help: every
+# line of that statement in --help stands in zem.1, and nothing claims that a pipe is read.
+while read -r line; do
+    grep -qF -- "${line//-/\\-}" "$man/zem.1" || fail "zem.1 does not say, as unit create --help does: $line"
+done < <("$zem" unit create --help | sed -n '/^Standard input is sent as the JSON body/,/is never read\./p' |
+         sed 's/ is never read\..*/ is never read./')
+[[ $("$zem" unit create --help | grep -c '^Standard input is sent as the JSON body') -eq 1 ]] ||
+    fail "unit create --help no longer states when standard input is the body"
+if grep -qi 'pipe that already holds' "$man/zem.1"; then fail "zem.1 says a pipe is read as the body"; fi
 # man finds a page of the prefix by its name.
 MANWIDTH=80 LC_ALL=C.UTF-8 man -M "$prefix/share/man" zem-order-ls 2>&1 | grep -q "zem order ls" ||
     fail "man -M <prefix>/share/man zem-order-ls shows no page"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/exit_codes.hpp"
+#include "api/input.hpp"
 #include "cmd/root.hpp"
 #include "manpage.hpp"
 
@@ -93,11 +94,13 @@ std::vector<Section> rootSections() {
          "\n"
          "    zem order ls --states=in-progress,paused\n"
          "\n"
-         "Create a unit from flags, or from a JSON body on standard input (read as the body when it is a "
-         "non-empty file, or a pipe that already holds bytes when the command starts):\n"
-         "\n"
-         "    zem unit create --name=kg\n"
-         "    zem unit create < unit.json\n"
+         "Create a unit from flags, or from a JSON body on standard input or in a file. " +
+             std::string(zem::api::kStdinBodyRule) +
+             "\n"
+             "\n"
+             "    zem unit create --name=kg\n"
+             "    zem unit create < unit.json\n"
+             "    zem unit create --body-file unit.json\n"
          "\n"
          "Use another instance for one command, without changing the login:\n"
          "\n"
