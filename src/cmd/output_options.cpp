@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "api/dry_run.hpp"
+#include "api/run_options.hpp"
 #include "cli/command.hpp"
 #include "cmd/families.hpp"
 #include "json/describe.hpp"
@@ -162,6 +163,8 @@ void registerOutputOptions(cli::Command& root) {
         json::ShapeOptions options;
         if (fields->changed) options.fields = fields->textValue;
         if (jq->changed) options.jq = jq->textValue;
+        // A filter's run has the time of a request (--timeout, else 60 s).
+        options.jqLimits.time = api::runOptions().timeout.value_or(std::chrono::seconds(60));
         options.raw = raw->boolValue;
         options.ndjson = ndjson->boolValue;
         if (!options.active()) return false;

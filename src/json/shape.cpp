@@ -253,7 +253,7 @@ Result<std::unique_ptr<OptionShaper>> OptionShaper::make(const ShapeOptions& opt
         shaper->m_fields = std::move(*selection);
     }
     if (options.jq) {
-        auto filter = JqFilter::compile(*options.jq);
+        auto filter = JqFilter::compile(*options.jq, options.jqLimits);
         if (!filter) return std::unexpected(filter.error());
         shaper->m_filter = std::move(*filter);
     }

@@ -49,8 +49,9 @@ Result<void> forEachElement(std::string_view compact, const std::function<void(s
 struct ShapeOptions {
     // `--fields` with its text, empty when given without names.
     std::optional<std::string> fields;
-    // `--jq` with its filter.
+    // `--jq` with its filter, and what a run of it may take.
     std::optional<std::string> jq;
+    JqLimits jqLimits;
     bool raw = false;
     bool ndjson = false;
 

@@ -65,5 +65,20 @@ TEST(SlowFaults, MediaCreateOutlastsTheOrdinaryBudget) {
     expectFatalCell(replaced, replace, late.url());
 }
 
+// A filter that takes memory without end is stopped at 1 GiB (the floor of a run), in one line;
+// how long the worker takes to get there depends on the machine.
+TEST(SlowFaults, AFilterPastItsMemoryIsStopped) {
+    StubServer server;
+    server.add(reply("GET", "/api/groups/3", 200, R"({"id":3})"));
+    Sandbox box;
+    box.configure(server);
+    const auto r = box.run({"group", "get", "3", "--jq", "reduce range(40) as $i ([0]; . + .) | length", "--timeout=10m"},
+                           {.deadline = 600s});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "jq: error: the filter needed more than 1024 MiB of memory and was stopped\n");
+    server.verify();
+}
+
 }  // namespace
 }  // namespace zem::e2e

@@ -157,6 +157,81 @@ TEST(Shape, JqFiltersTheResultAndPrintsWithOurWriter) {
     for (const auto& c : cases) runCase(c);
 }
 
+// A filter runs in a worker process of its own: whatever it does to the jq library, zem ends
+// with one line and status 1 (or the usage status for a refused filter), never by a signal.
+TEST(Shape, FiltersThatCannotCrash) {
+    const std::string tooDeep = "jq: error: a result is nested deeper than 10000 levels of arrays and objects\n";
+    const std::vector<Case> cases = {
+        {.name = "an import is refused before any request",
+         .args = {"group", "get", "3", "--jq", "import \"a\" as a; ."},
+         .err = "Invalid --jq filter: it imports a module (import and include are not supported)\n",
+         .status = 1},
+        {.name = "so is an include, after a comment, with its usage status",
+         .args = {"group", "get", "3", "--jq", "# mine\n include \"a\"; .", "--exit-codes=detailed"},
+         .err = "Invalid --jq filter: it imports a module (import and include are not supported)\n",
+         .status = 2},
+        {.name = "a name that only starts like a directive is a filter",
+         .args = {"group", "get", "3", "--jq", "{imports: .id}"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "{\n  \"imports\": 3\n}\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "recursion without end is stopped at the run's time",
+         .args = {"group", "get", "3", "--jq", "def f: [f]; f", "--timeout=1s"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .err = "jq: error: the filter ran longer than 1 s and was stopped\n",
+         .status = 1,
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "a crash of the library is one line",
+         .args = {"group", "get", "3", "--jq", "reduce range(300000) as $i (.; [.]) | length"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .err = "jq: error: the filter ran out of stack (recursion, or values nested too deeply)\n",
+         .status = 1,
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "a result nested too deeply prints nothing",
+         .args = {"group", "get", "3", "--jq", "reduce range(100000) as $i (.; [.])"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .err = tooDeep,
+         .status = 1,
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "one level past the limit, in JSON",
+         .args = {"group", "ls", "--ndjson", "--jq", "reduce range(10001) as $i (.id; [.])", "--error-format=json"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 1))},
+         .err = R"({"error":"jq: error: a result is nested deeper than 10000 levels of arrays and objects","exitCode":1})"
+                "\n",
+         .status = 1,
+         .requests = {pageWant(0, 100)}},
+        {.name = "at the limit it prints",
+         .args = {"group", "ls", "--ndjson", "--jq", "reduce range(10000) as $i (.id; [.])"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 1))},
+         .out = std::string(10000, '[') + "4" + std::string(10000, ']') + "\n",
+         .requests = {pageWant(0, 100)}},
+        {.name = "error(null) fails the run",
+         .args = {"group", "get", "3", "--jq", "error(null)"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .err = "jq: error: (not a string): null\n",
+         .status = 1,
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "so does error on null, after results, which are not printed",
+         .args = {"group", "ls", "--jq", ".[].id, (null | error)"},
+         .stubs = {pageStub(0, 100, page(0, 100, 4, 2))},
+         .err = "jq: error: (not a string): null\n",
+         .status = 1,
+         .requests = {pageWant(0, 100)}},
+        {.name = "a caught error(null) is caught",
+         .args = {"group", "get", "3", "--jq", "try error(null) catch \"caught\""},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "\"caught\"\n",
+         .requests = {{"GET", "/api/groups/3"}}},
+        {.name = "what the filter writes on standard error is passed on",
+         .args = {"group", "get", "3", "--jq", ".id | stderr | . + 1"},
+         .stubs = {reply("GET", "/api/groups/3", 200, kGroup3)},
+         .out = "4\n",
+         .err = "3",
+         .requests = {{"GET", "/api/groups/3"}}},
+    };
+    for (const auto& c : cases) runCase(c);
+}
+
 TEST(Shape, NdjsonPrintsOneCompactRecordPerLine) {
     const std::vector<Case> cases = {
         {.name = "the same keys, order and escaping, without blanks",
