@@ -35,6 +35,9 @@ status=0
   >"$out/malformed.txt" 2>&1 || status=1
 # The retries of --retry against a busy server, a cut connection and a refused one.
 "$build/tests/e2e/e2e_tests" --gtest_filter='RunRetry.*' --gtest_output="json:$out/retry.json" >"$out/retry.txt" 2>&1 || status=1
+# Filters that cannot crash: --jq runs the jq library in a worker process.
+"$build/tests/e2e/e2e_tests" --gtest_filter='Shape.FiltersThatCannotCrash' --gtest_output="json:$out/filters.json" \
+  >"$out/filters.txt" 2>&1 || status=1
 # The faults a hostile probe found, each with the test that failed before its mend.
 "$build/tests/e2e/e2e_tests" --gtest_filter='ConfigInterrupt.*:ConfigFiles.FoundFilesSomeoneElseControlsAreIgnored:ConfigFiles.LoginNeverWritesIntoAnIgnoredFile' \
   --gtest_output="json:$out/probe-e2e.json" >"$out/probe-e2e.txt" 2>&1 || status=1
@@ -235,6 +238,22 @@ lines += ["## Retries (`--retry`)", "",
           "| Cell | Server | Expected | Result |", "|---|---|---|---|"]
 for name, server, expected in retry_cells:
     lines.append(f"| {name} | {server} | {expected} | {result_of(retry, name)} |")
+lines.append("")
+
+filters = cases("filters.json")
+filter_cells = [("`import \"a\" as a; .`, `include \"a\"; .`", "refused before any request, usage class (exit 2 under detailed codes)"),
+                ("`def f: [f]; f` (recursion without end)", "stopped at the run's time (`--timeout`, else 60 s), one line, exit 1"),
+                ("`reduce range(300000) as $i (.; [.]) \\| length`", "the library's crash ends its worker only: one line, exit 1"),
+                ("`reduce range(100000) as $i (.; [.])`", "a result nested deeper than 10,000 levels: one line, exit 1, nothing printed"),
+                ("`error(null)`, `null \\| error`", "the run fails: \"jq: error: (not a string): null\", exit 1")]
+lines += ["## Filters that cannot crash (`--jq`)", "",
+          "The jq library runs in a worker process; whatever a filter does to it ends the worker, never zem. "
+          "Each filter ended zem by a signal (134, 139) or, for `error(null)`, succeeded silently, before the mend. "
+          "A filter past its memory (1 GiB, or 16 times its input) is stopped the same way; that case runs under "
+          "the `slow` label.", "",
+          "| Filter | Expected | Result |", "|---|---|---|"]
+for filt, expected in filter_cells:
+    lines.append(f"| {filt} | {expected} | {result_of(filters, 'FiltersThatCannotCrash')} |")
 lines.append("")
 
 lines += ["## Sanitizer pass (ASan + UBSan, whole test suite)", ""]

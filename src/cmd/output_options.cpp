@@ -47,8 +47,11 @@ any request is sent.
   lose digits. Integral results print without fraction or exponent. Strings are written with
   &, < and > as they are (the plain output writes them as \u0026, \u003c and \u003e in some
   keys, as the server's clients expect). A filter that does not
-  compile is refused before any request; one that fails while it runs prints nothing and ends
-  with jq's message and exit status 1.
+  compile, or that imports a module (import, include), is refused before any request; one that
+  fails while it runs (error(null) too) prints nothing and ends with jq's message and exit
+  status 1. A run of the filter may take the time of a request (--timeout, else 60s) and 1 GiB
+  of memory (16 times the result's size when that is more), and no result may nest deeper than
+  10,000 levels: past any of these it is stopped, and the run ends in one line.
 
 --raw
   With --jq, prints a result that is a string without quotes and escapes, one per line.
