@@ -492,7 +492,11 @@ struct JqFilter::State {
                 if (tag == kFailed) return fail(payload);
                 return fail(stop("jq: error: the jq worker sent what zem does not understand", {}));
             }
-            if (!channelOpen) return fail(stop({}, stderrText));
+            if (!channelOpen) {
+                // The worker has exited: all it wrote on standard error is in the pipe.
+                drainErrors(stderrText);
+                return fail(stop({}, stderrText));
+            }
             if (resultBytes > memoryBudget)
                 return fail(stop("jq: error: the filter's results take more than " +
                                      std::to_string(memoryBudget >> 20) + " MiB and it was stopped",
