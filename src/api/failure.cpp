@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/run_options.hpp"
+#include "util/mask.hpp"
 
 namespace zem::api {
 namespace {
@@ -81,13 +82,7 @@ void rememberSecret(std::string_view token) {
 
 void forgetSecrets() { secrets().clear(); }
 
-std::string hideSecrets(std::string text) {
-    for (const std::string& token : secrets()) {
-        for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 3))
-            text.replace(at, token.size(), "***");
-    }
-    return text;
-}
+std::string hideSecrets(std::string text) { return maskSecrets(text, secrets(), "***"); }
 
 FailureReport failureReport(std::string_view message, const Error& cause) {
     const Error* effective = &cause;

@@ -35,7 +35,8 @@ void rememberSecret(std::string_view token);
 // Forgets every remembered token: a run that follows another in the same process starts with none.
 void forgetSecrets();
 
-// Returns `text` with every token in use replaced by "***".
+// Returns `text` with every whole occurrence of a token in use, in each form it can be written
+// in, replaced by "***" (see `maskSecrets`).
 std::string hideSecrets(std::string text);
 
 // What the end of a run writes on stderr and its exit status.

@@ -1,6 +1,7 @@
 #include "json/reader.hpp"
 #include "util/try.hpp"
 
+#include "util/hex.hpp"
 #include "util/utf8.hpp"
 
 #if defined(__SSE2__)
@@ -21,25 +22,6 @@ constexpr int kMaxDepth = 10000;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads the four hex digits at `text[pos]`, or returns -1.
-long readHex4(std::string_view text, std::size_t pos) {
-    if (pos + 4 > text.size()) return -1;
-    long value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int digit = hexValue(text[pos + i]);
-        if (digit < 0) return -1;
-        value = value * 16 + digit;
-    }
-    return value;
 }
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
@@ -198,7 +180,7 @@ Result<void> Reader::scanString() {
         if (e == 'u') {
             if (readHex4(m_text, m_pos + 1) < 0) {
                 ++m_pos;
-                while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
+                while (m_pos < m_text.size() && hexDigitValue(m_text[m_pos]) >= 0) ++m_pos;
                 return syntaxError();
             }
             m_pos += 5;
@@ -285,7 +267,7 @@ Result<void> Reader::readStringInto(std::string& out) {
                 const long hex = readHex4(m_text, m_pos + 1);
                 if (hex < 0) {
                     ++m_pos;
-                    while (m_pos < m_text.size() && hexValue(m_text[m_pos]) >= 0) ++m_pos;
+                    while (m_pos < m_text.size() && hexDigitValue(m_text[m_pos]) >= 0) ++m_pos;
                     return syntaxError();
                 }
                 m_pos += 5;

@@ -425,6 +425,42 @@ TEST(ExitCodes, TheErrorObjectNeverShowsTheToken) {
     runRow(row);
 }
 
+// A server may echo the token in any form it writes text in; the error object hides each
+// whole occurrence, and a short token leaves the words it is part of alone.
+TEST(ExitCodes, TheErrorObjectHidesEveryFormOfTheToken) {
+    struct Case {
+        const char* name;
+        std::string tokenYaml;  // the token as the configuration file writes it
+        std::string reply;      // the server's answer to GET api/unit/7 (status 400)
+        std::string shown;      // the answer as the error object writes it
+    };
+    const Case cases[] = {
+        {"JSON-escaped slash", "abc/def+ghi=", R"({"detail":"token abc\/def+ghi= refused"})",
+         R"({\"detail\":\"token *** refused\"})"},
+        {"\\u escapes", "abc/def+ghi=", R"(["abc\u002fdef\u002bghi\u003d"])", R"([\"***\"])"},
+        {"percent-encoded", "abc/def+ghi=", "see /api/unit/7?access_token=abc%2Fdef%2Bghi%3D&x=1",
+         "see /api/unit/7?access_token=***&x=1"},
+        {"holding a quote and a backslash", R"('p"q\r')", R"({"echo":"p\"q\\r"} and p"q\r)",
+         R"({\"echo\":\"***\"} and ***)"},
+        {"one letter", "a", "a bad token: a", "*** bad token: ***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubServer server;
+        server.reply("GET", "/api/unit/7", 400, c.reply);
+        Sandbox box;
+        box.writeFile(".zem.yaml", "host: " + server.url() + "\ntoken: " + c.tokenYaml + "\n");
+        const auto r = box.run({"unit", "get", "7", "--error-format=json"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, R"({"error":"Error running GET api/unit/7: The server returned the following error: )" + c.shown +
+                             R"(\nRequest url: )" + server.url() +
+                             R"(/api/unit/7","exitCode":1,"method":"GET","path":"api/unit/7","status":400,"body":")" +
+                             c.shown + "\"}\n");
+        server.verify();
+    }
+}
+
 // The two flags take their own values only; a wrong one is refused like every bad flag value
 // (with 1 when --exit-codes itself is wrong: its mode is unknown), and a run that succeeds
 // prints exactly what it prints without them.
