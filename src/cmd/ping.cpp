@@ -2,6 +2,7 @@
 
 #include "api/failure.hpp"
 #include "api/request.hpp"
+#include "api/run_options.hpp"
 #include "api/session.hpp"
 #include "config/store.hpp"
 #include "json/value.hpp"
@@ -38,10 +39,23 @@ Error prefixed(std::string_view prefix, Error error) {
     return error;
 }
 
+// A profile's host and token travel together: a host from the environment would receive
+// every profile's token, a token from the environment would go to every profile's host.
+void refuseEnvironmentOverProfiles(const config::Store& store) {
+    for (std::string_view key : {"host", "token", "token_command"}) {
+        const auto origin = store.originOf(key);
+        if (origin.kind == config::Store::Origin::Kind::environment)
+            fatal(origin.variable + " cannot be used with --all-profiles: each profile is pinged with its own host and token",
+                  ErrorKind::usage);
+    }
+}
+
 // Pings every profile of the configuration file, each with its own host, token and
 // certificate setting, and prints one result per profile; fails at the end when any failed.
+// With the JSON error format, a result's error hides the tokens as the error object does.
 void runPingAllProfiles() {
     auto& store = config::store();
+    refuseEnvironmentOverProfiles(store);
     std::vector<std::string> names = store.profiles();
     if (names.empty())
         fatal(store.fileInUse() ? "No profiles in " + store.fileInUse()->string() : std::string("No config file found"),
@@ -67,7 +81,9 @@ void runPingAllProfiles() {
             result.emplace("server", json::Value(outcome->Server));
             result.emplace("version", json::Value(outcome->Version));
         } else {
-            result.emplace("error", json::Value(outcome.error().message));
+            const std::string& message = outcome.error().message;
+            const bool jsonErrors = api::runOptions().errorFormat == api::ErrorFormat::json;
+            result.emplace("error", json::Value(jsonErrors ? api::hideSecrets(message) : message));
             failed.push_back(name);
             failures.push_back(std::move(outcome.error()));
         }

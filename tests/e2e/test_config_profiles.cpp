@@ -180,6 +180,67 @@ TEST(ConfigProfiles, PingAllProfiles) {
     server.verify();
 }
 
+// With the JSON error format, a profile's error hides its token, in whatever form the server
+// echoed it.
+TEST(ConfigProfiles, PingAllProfilesHidesAnEchoedTokenInJsonMode) {
+    StubServer server;
+    server.reply("GET", "/api", 400, R"({"detail":"token t\/a refused"})");
+    server.reply("GET", "/api", 403, "token t%2Bb refused");
+    Sandbox box;
+    box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: t/a\n  b:\n    host: " +
+                                   server.url() + "\n    token: t+b\n");
+    auto r = box.run({"ping", "--all-profiles", "--error-format=json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "[\n  {\n    \"error\": \"Error pinging server. The server returned the following error: "
+                     "{\\\"detail\\\":\\\"token *** refused\\\"}\\nRequest url: " + server.url() + "/api\",\n"
+                     "    \"profile\": \"a\"\n  },\n  {\n    \"error\": \"Error pinging server. No permissions for this "
+                     "request. Original error: token *** refused\\nRequest url: " + server.url() + "/api\",\n"
+                     "    \"profile\": \"b\"\n  }\n]\n");
+    EXPECT_EQ(r.err, R"({"error":"Error pinging profiles: a, b","exitCode":1})" "\n");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer t/a");
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer t+b");
+    server.verify();
+}
+
+// A host and a token travel together: with --all-profiles a host or a token from the
+// environment would mix one profile's with every other's, so they are refused before any
+// request (and before any token command runs).
+TEST(ConfigProfiles, PingAllProfilesRefusesHostAndTokenFromTheEnvironment) {
+    for (const std::string variable : {"ZEM_HOST", "ZEM_TOKEN", "ZEM_TOKEN_COMMAND"}) {
+        for (const bool detailed : {false, true}) {
+            SCOPED_TRACE(variable + (detailed ? " detailed" : " plain"));
+            StubServer server;
+            Sandbox box;
+            box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: ta\n");
+            const std::string value = variable == "ZEM_HOST" ? server.url() : "touch ran";
+            std::vector<std::string> args = {"ping", "--all-profiles"};
+            if (detailed) args.push_back("--exit-codes=detailed");
+            auto r = box.run(args, RunOptions{.env = {{variable, value}}});
+            EXPECT_EQ(r.status, detailed ? 2 : 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, variable +
+                                 " cannot be used with --all-profiles: each profile is pinged with its own host and token\n");
+            EXPECT_TRUE(server.requests().empty());
+            EXPECT_FALSE(fs::exists(box.cwd() / "ran"));
+            server.verify();
+        }
+    }
+    SCOPED_TRACE("set but empty counts as unset: the profile's own host and token are used");
+    StubServer server;
+    server.reply("GET", "/api", 401, "");
+    Sandbox box;
+    box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: ta\n");
+    auto r = box.run({"ping", "--all-profiles"},
+                     RunOptions{.env = {{"ZEM_HOST", ""}, {"ZEM_TOKEN", ""}, {"ZEM_TOKEN_COMMAND", ""}}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error pinging profiles: a\n");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer ta");
+    server.verify();
+}
+
 // token_command: the token is what the command prints, trimmed; from the home folder's file,
 // a file named with --config, or ZEM_TOKEN_COMMAND.
 TEST(ConfigTokenCommand, TheCommandsOutputIsTheToken) {
