@@ -316,10 +316,17 @@ void Store::set(std::string_view key, bool value) { m_inRun[toLower(key)] = Valu
 
 namespace {
 
-// Replaces the value of every key named "token" (any case, at any depth) by `mask`.
+// Tells whether a key names a token: "token" in any case, alone or as the last level of a key
+// that holds dots ("profiles.t.token", as the line formats keep it).
+bool namesToken(std::string_view key) {
+    const std::size_t dot = key.rfind('.');
+    return upper(dot == std::string_view::npos ? key : key.substr(dot + 1)) == "TOKEN";
+}
+
+// Replaces the value of every key naming a token (at any depth) by `mask`.
 void maskTokens(Map& map, std::string_view mask) {
     for (auto& [key, value] : map) {
-        if (upper(key) == "TOKEN" && !value.isNull()) value = Value(std::string(mask));
+        if (namesToken(key) && !value.isNull()) value = Value(std::string(mask));
         else if (auto* nested = std::get_if<Map>(&value.data)) maskTokens(*nested, mask);
     }
 }

@@ -241,6 +241,33 @@ TEST(ConfigProfiles, PingAllProfilesRefusesHostAndTokenFromTheEnvironment) {
     server.verify();
 }
 
+// login --dry-run shows the file it would write with every token masked: the top level's and
+// each profile's, in every format (a line format keeps "profiles.<name>.token" as one key).
+TEST(ConfigProfiles, LoginDryRunMasksEveryProfilesToken) {
+    std::vector<ProfileFile> files(std::begin(kProfileFiles), std::end(kProfileFiles));
+    files.push_back({".zem.dotenv", "host=http://127.0.0.1:1\ntoken=top\nprofiles.test.host={url}\n"
+                                    "profiles.test.Token=test-token\nprofiles.prod.host=http://127.0.0.1:1\n"
+                                    "profiles.prod.token=p\n"});
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        StubServer server;
+        addPingReplies(server);
+        Sandbox box;
+        const std::string text = fill(f.text, server.url());
+        box.writeFile(f.name, text);
+        auto r = box.run({"login", "--host=" + server.url(), "--token=new-token", "--dry-run"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        for (const char* token : {"new-token", "test-token", "top", "=p", "= p", "\\\"p\\\"", ": p"})
+            EXPECT_EQ(r.out.find(token), std::string::npos) << token << " in " << r.out;
+        std::size_t masks = 0;
+        for (auto at = r.out.find("********"); at != std::string::npos; at = r.out.find("********", at + 8)) ++masks;
+        EXPECT_EQ(masks, 3u) << r.out;
+        EXPECT_EQ(box.readFile(f.name), text);
+        server.verify();
+    }
+}
+
 // token_command: the token is what the command prints, trimmed; from the home folder's file,
 // a file named with --config, or ZEM_TOKEN_COMMAND.
 TEST(ConfigTokenCommand, TheCommandsOutputIsTheToken) {
