@@ -70,9 +70,11 @@ Result<void> writeAll(int fd, const std::string& content, const fs::path& path) 
     return {};
 }
 
-// Rewrites the file in place; used only where no sibling file can be created.
-Result<void> writeInPlace(const fs::path& path, const std::string& content) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Rewrites the file in place; used only where no sibling file can be created. A link put in
+// the file's place is not followed, and a file that did not exist is created, never opened.
+Result<void> writeInPlace(const fs::path& path, const std::string& content, bool exists) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (exists ? O_TRUNC : O_CREAT | O_EXCL);
+    int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return fail(systemError("open", path, errno));
     auto written = writeAll(fd, content, path);
     if (::close(fd) != 0 && written) return fail(systemError("close", path, errno));
@@ -117,13 +119,17 @@ void removeTemporary(int) {
 // Replaces the file as a whole through a sibling temporary file, so that a failure half
 // way leaves the old content intact; the mode of an existing file is carried over. A file
 // the process may not write is refused rather than renamed over, as opening it would be.
+// A new file is never created through a symbolic link: whoever planted the link would choose
+// where the token goes.
 Result<void> replaceFile(const fs::path& path, const std::string& content) {
     std::error_code ec;
     fs::path target = path;
     if (fs::is_symlink(path, ec)) {
-        // Writing through the link keeps it a link; a dangling one is written as it points.
+        // Writing through the link keeps it a link.
         fs::path resolved = fs::canonical(path, ec);
-        if (ec) return writeInPlace(path, content);
+        if (ec)
+            return fail(path.string() + " is a symbolic link to no file: a new config file is not created through a link",
+                        ErrorKind::localFile);
         target = resolved;
     }
     struct stat info {};
@@ -146,7 +152,7 @@ Result<void> replaceFile(const fs::path& path, const std::string& content) {
         if (fd >= 0) armTemporary(pattern);
     }
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content);
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return writeInPlace(target, content, exists);
         return fail(systemError("open", path, errno));
     }
     fs::path temporary = pattern;

@@ -39,7 +39,8 @@ class Store {
 
     // Writes the file's own values with the in-run values over them (never a value from the
     // environment) to the file in use, in that file's format; a symbolic link is written
-    // through to its target. An existing file keeps its permissions; a new one is created
+    // through to its target, and one that leads to no file is refused (a new file is never
+    // created through a link). An existing file keeps its permissions; a new one is created
     // readable and writable by its owner only. Fails with ErrorKind::notFound when no file is
     // in use, and when the permission bits of an existing file do not let this process write
     // it, also as the superuser; nothing is written on any failure.

@@ -136,6 +136,51 @@ TEST(ConfigFiles, LoginWritesThroughASymbolicLinkToItsTarget) {
     server.verify();
 }
 
+// A symbolic link that leads to no file (planted where login creates its file, or named with
+// --config) is refused with one line: nothing is written through it, and the link stays.
+TEST(ConfigFiles, LoginNeverCreatesAFileThroughALink) {
+    struct Case {
+        const char* name;
+        std::string link;  // in the working folder
+        std::vector<std::string> extraArgs;
+        std::string err;  // "{cwd}" is the working folder
+    };
+    const Case cases[] = {
+        {"planted where the new file goes", ".zem.yml", {},
+         "creating new config file\ncan not write to config: ./.zem.yml is a symbolic link to no file: a new config "
+         "file is not created through a link\n"},
+        {"named with --config", "mine.yaml", {"--config=mine.yaml"},
+         "can not write to config: {cwd}/mine.yaml is a symbolic link to no file: a new config file is not created "
+         "through a link\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool detailed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (detailed ? ", detailed" : ", plain"));
+            StubServer server;
+            addPingReplies(server);
+            Sandbox box;
+            const fs::path elsewhere = box.home() / "other-user";
+            fs::create_directory(elsewhere);
+            fs::create_symlink(elsewhere / "planted.yml", box.cwd() / c.link);
+            std::vector<std::string> args = {"login", "--host=" + server.url(), "--token=new"};
+            args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+            if (detailed) args.push_back("--exit-codes=detailed");
+
+            auto r = box.run(args);
+            EXPECT_EQ(r.status, detailed ? 9 : 1);
+            EXPECT_EQ(r.out, "");
+            std::string err = c.err;
+            if (auto at = err.find("{cwd}"); at != std::string::npos) err.replace(at, 5, fs::canonical(box.cwd()).string());
+            EXPECT_EQ(r.err, err);
+            EXPECT_EQ(server.requestLines(), (std::vector<std::string>{"GET /api", "GET /api/version"}));
+            EXPECT_TRUE(fs::is_symlink(box.cwd() / c.link));
+            EXPECT_EQ(entriesIn(elsewhere), 0u);
+            EXPECT_EQ(entriesIn(box.cwd()), 1u);
+            server.verify();
+        }
+    }
+}
+
 // The redirect rule rewrites `host` through the same write: a file it may not write refuses
 // the redirect, and the request fails with the write's reason.
 TEST(ConfigFiles, RedirectIsRefusedWhenTheFileMayNotBeWritten) {
