@@ -155,6 +155,20 @@ TEST(ConfigProfiles, LoginCreatesTheFileWithTheProfile) {
     server.verify();
 }
 
+// Writes ./.zem.yaml with the profiles "a" and "b", both on `server`, with their tokens.
+void writeProfilesAB(const Sandbox& box, const StubServer& server, const std::string& tokenA,
+                     const std::string& tokenB) {
+    box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: " + tokenA +
+                                   "\n  b:\n    host: " + server.url() + "\n    token: " + tokenB + "\n");
+}
+
+// Returns the Authorization header of every request `server` received, in order.
+std::vector<std::string> authorizations(const StubServer& server) {
+    std::vector<std::string> headers;
+    for (const auto& request : server.requests()) headers.push_back(request.header("Authorization"));
+    return headers;
+}
+
 // ping --all-profiles pings each profile with its own host and token and prints one result
 // per profile; one failing profile fails the command after all are printed.
 TEST(ConfigProfiles, PingAllProfiles) {
@@ -163,8 +177,7 @@ TEST(ConfigProfiles, PingAllProfiles) {
     server.reply("GET", "/api/version", 200, kVersionReply);
     server.reply("GET", "/api", 401, "");
     Sandbox box;
-    box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: ta\n  b:\n    host: " +
-                                   server.url() + "\n    token: tb\n");
+    writeProfilesAB(box, server, "ta", "tb");
     auto r = box.run({"ping", "--all-profiles"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.substr(0, r.out.find("\"error\"")),
@@ -173,10 +186,7 @@ TEST(ConfigProfiles, PingAllProfiles) {
     EXPECT_NE(r.out.find("\"error\": \"Error pinging server. Not authenticated."), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.ends_with("\"profile\": \"b\"\n  }\n]\n")) << r.out;
     EXPECT_EQ(r.err, "Error pinging profiles: b\n");
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].header("Authorization"), "Bearer ta");
-    EXPECT_EQ(requests[2].header("Authorization"), "Bearer tb");
+    EXPECT_EQ(authorizations(server), (std::vector<std::string>{"Bearer ta", "Bearer ta", "Bearer tb"}));
     server.verify();
 }
 
@@ -187,8 +197,7 @@ TEST(ConfigProfiles, PingAllProfilesHidesAnEchoedTokenInJsonMode) {
     server.reply("GET", "/api", 400, R"({"detail":"token t\/a refused"})");
     server.reply("GET", "/api", 403, "token t%2Bb refused");
     Sandbox box;
-    box.writeFile(".zem.yaml", "profiles:\n  a:\n    host: " + server.url() + "\n    token: t/a\n  b:\n    host: " +
-                                   server.url() + "\n    token: t+b\n");
+    writeProfilesAB(box, server, "t/a", "t+b");
     auto r = box.run({"ping", "--all-profiles", "--error-format=json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[\n  {\n    \"error\": \"Error pinging server. The server returned the following error: "
@@ -197,10 +206,7 @@ TEST(ConfigProfiles, PingAllProfilesHidesAnEchoedTokenInJsonMode) {
                      "request. Original error: token *** refused\\nRequest url: " + server.url() + "/api\",\n"
                      "    \"profile\": \"b\"\n  }\n]\n");
     EXPECT_EQ(r.err, R"({"error":"Error pinging profiles: a, b","exitCode":1})" "\n");
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].header("Authorization"), "Bearer t/a");
-    EXPECT_EQ(requests[1].header("Authorization"), "Bearer t+b");
+    EXPECT_EQ(authorizations(server), (std::vector<std::string>{"Bearer t/a", "Bearer t+b"}));
     server.verify();
 }
 
@@ -236,8 +242,7 @@ TEST(ConfigProfiles, PingAllProfilesRefusesHostAndTokenFromTheEnvironment) {
                      RunOptions{.env = {{"ZEM_HOST", ""}, {"ZEM_TOKEN", ""}, {"ZEM_TOKEN_COMMAND", ""}}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error pinging profiles: a\n");
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer ta");
+    EXPECT_EQ(authorizations(server), std::vector<std::string>{"Bearer ta"});
     server.verify();
 }
 
