@@ -289,7 +289,8 @@ void Command::bind(std::string_view name, std::optional<std::string>& target) {
 }
 
 void Command::applyBindings() const {
-    for (const auto& binding : m_bindings) binding.apply(*binding.flag);
+    for (const auto& binding : m_bindings)
+        if (binding.apply) binding.apply(*binding.flag);
 }
 
 bool Command::isBound(const Flag& flag) const {

@@ -89,6 +89,9 @@ public:
     void bind(std::string_view name, std::optional<bool>& target);
     void bind(std::string_view name, std::optional<std::int64_t>& target);
     void bind(std::string_view name, std::optional<std::string>& target);
+    // Records that the handler reads `flag` itself when it runs (a typed leaf copies its flags
+    // into a fresh options value for each run), so `isBound` counts it as reaching the handler.
+    void readsFlag(const Flag& flag) { m_bindings.push_back(Binding{&flag, {}}); }
     // Copies the bound flags' values into their targets; `execute` calls it before the handler.
     void applyBindings() const;
     // Tells whether `flag` reaches this command's handler through a binding.
