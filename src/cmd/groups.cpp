@@ -1,16 +1,15 @@
-#include "cmd/groups.hpp"
-
 #include <algorithm>
 
-#include "api/input.hpp"
-#include "api/pagination.hpp"
-#include "api/request.hpp"
+#include "api/fetch.hpp"
+#include "api/leaf.hpp"
 #include "cmd/families.hpp"
 #include "records/admin.hpp"
 #include "records/paging.hpp"
 
 namespace zem::cmd {
 namespace {
+
+using api::Env;
 
 json::Value idList(const std::vector<std::int64_t>& ids) {
     json::Value::Array out;
@@ -24,165 +23,150 @@ bool allPositive(const std::vector<std::int64_t>& ids) {
 
 std::string groupPath(std::int32_t id) { return "api/groups/" + std::to_string(id); }
 
+// Checks that every group identifier is positive, then sends `jsonValues` with PATCH to
+// api/groups; `typeName` ("archived", "un-archived") names the action in the messages.
+Result<void> archiveUnarchiveGroups(Env& env, const json::Value& jsonValues, const std::vector<std::int64_t>& groupIDs,
+                                    std::string_view typeName) {
+    if (!allPositive(groupIDs)) return fail("Group IDs must be positive", ErrorKind::usage);
+    const std::string type(typeName);
+    ZEM_TRY(api::fetch(env, api::call("PATCH", "api/groups", api::encodeBody(jsonValues)),
+                       "Error occurred while " + type + " groups: "));
+    env.log("Successfully " + type + " groups");
+    return {};
+}
+
+// Checks that every user identifier is positive, then sends `jsonValues` with POST to
+// api/groups/<id>/user; `typeName` names the action in the messages.
+Result<void> addRemoveUsersGroup(Env& env, const json::Value& jsonValues, std::int32_t id,
+                                 const std::vector<std::int64_t>& userIDs, std::string_view typeName) {
+    if (!allPositive(userIDs)) return fail("User IDs must be positive", ErrorKind::usage);
+    const std::string type(typeName);
+    ZEM_TRY(api::fetch(env, api::call("POST", groupPath(id) + "/user", api::encodeBody(jsonValues)),
+                       "Error occurred while " + type + ": "));
+    env.log("Successfully " + type);
+    return {};
+}
+
 struct GroupLsOptions {
     api::PagingOptions paging;
 };
 
 struct GroupGetOptions {
-    std::int64_t groupID = 0;
+    std::int32_t groupID = 0;
 };
 
 struct GroupUpdateOptions {
-    std::int64_t groupID = 0;
+    std::int32_t groupID = 0;
     std::string name;
     std::string description;
 };
 
-struct GroupIDsOptions {
+struct GroupArchiveOptions {
     std::vector<std::int64_t> groupIDs;
 };
 
-struct GroupUsersOptions {
-    std::int64_t groupID = 0;
+struct GroupUnarchiveOptions {
+    std::vector<std::int64_t> groupIDs;
+};
+
+struct GroupAddUserOptions {
+    std::int32_t groupID = 0;
     std::vector<std::int64_t> userIDs;
 };
 
-void runGroupLs(const GroupLsOptions& options, const cli::Args&) {
-    api::runPaginatedList<records::paginatedGroup>(options.paging, "api/groups", {}, api::Paging::forced);
+struct GroupRemoveUserOptions {
+    std::int32_t groupID = 0;
+    std::vector<std::int64_t> userIDs;
+};
+
+struct GroupDeleteOptions {
+    std::vector<std::int64_t> groupIDs;
+};
+
+api::Paged<records::paginatedGroup> runGroupLs(Env&, const GroupLsOptions& options) {
+    return {"api/groups", {}, options.paging, api::Paging::forced};
 }
 
-void runGroupGet(const GroupGetOptions& options, const cli::Args& args) {
-    auto id = api::getID(options.groupID, args, "group-id");
-    records::group group;
-    api::getAndPrint(groupPath(id), {}, group);
+Result<records::group> runGroupGet(Env& env, const GroupGetOptions& options) {
+    return api::fetch<records::group>(env, api::get(groupPath(options.groupID)));
 }
 
-void runGroupUpdate(const GroupUpdateOptions& options, const cli::Args& args) {
-    auto id = api::getID(options.groupID, args, "group-id");
+Result<records::group> runGroupUpdate(Env& env, const GroupUpdateOptions& options) {
     json::Value::Object body;
     if (!options.description.empty()) body["description"] = options.description;
     if (!options.name.empty()) body["name"] = options.name;
-    api::requireConfig();
-    auto resp = api::sendOrFail(api::call("PATCH", groupPath(id), api::encodeBody(json::Value(body))),
-                                "Error occurred while updating group information: ");
-    records::group group;
-    api::printReply(resp, group);
+    return api::fetch<records::group>(env, api::call("PATCH", groupPath(options.groupID), api::encodeBody(json::Value(body))),
+                                      "Error occurred while updating group information: ");
 }
 
-void runGroupArchive(const GroupIDsOptions& options, const cli::Args&) {
+Result<void> runGroupArchive(Env& env, const GroupArchiveOptions& options) {
     const auto& ids = options.groupIDs;
-    archiveUnarchiveGroups(json::Value::Object{{"archiveGroupIds", idList(ids)}}, ids, "archived");
+    return archiveUnarchiveGroups(env, json::Value::Object{{"archiveGroupIds", idList(ids)}}, ids, "archived");
 }
 
-void runGroupUnarchive(const GroupIDsOptions& options, const cli::Args&) {
+Result<void> runGroupUnarchive(Env& env, const GroupUnarchiveOptions& options) {
     const auto& ids = options.groupIDs;
-    archiveUnarchiveGroups(json::Value::Object{{"unarchiveGroupIds", idList(ids)}}, ids, "un-archived");
+    return archiveUnarchiveGroups(env, json::Value::Object{{"unarchiveGroupIds", idList(ids)}}, ids, "un-archived");
 }
 
-void runGroupAddUser(const GroupUsersOptions& options, const cli::Args& args) {
-    auto id = api::getID(options.groupID, args, "group-id");
+Result<void> runGroupAddUser(Env& env, const GroupAddUserOptions& options) {
     const auto& ids = options.userIDs;
-    addRemoveUsersGroup(json::Value::Object{{"attachUserIds", idList(ids)}}, id, ids, "add users to group");
+    return addRemoveUsersGroup(env, json::Value::Object{{"attachUserIds", idList(ids)}}, options.groupID, ids,
+                               "add users to group");
 }
 
-void runGroupRemoveUser(const GroupUsersOptions& options, const cli::Args& args) {
-    auto id = api::getID(options.groupID, args, "group-id");
+Result<void> runGroupRemoveUser(Env& env, const GroupRemoveUserOptions& options) {
     const auto& ids = options.userIDs;
-    addRemoveUsersGroup(json::Value::Object{{"removeUserIds", idList(ids)}}, id, ids, "remove users from group");
+    return addRemoveUsersGroup(env, json::Value::Object{{"removeUserIds", idList(ids)}}, options.groupID, ids,
+                               "remove users from group");
 }
 
-void runGroupDelete(const GroupIDsOptions& options, const cli::Args&) {
+Result<void> runGroupDelete(Env& env, const GroupDeleteOptions& options) {
     json::Value body = json::Value::Object{{"groupIds", idList(options.groupIDs)}};
-    api::requireConfig();
-    api::sendOrFail(api::call("DELETE", "api/groups/", api::encodeBody(body)), "Error occurred while deleting groups: ");
-    logLine("Successfully deleted groups");
+    ZEM_TRY(api::fetch(env, api::call("DELETE", "api/groups/", api::encodeBody(body)),
+                       "Error occurred while deleting groups: "));
+    env.log("Successfully deleted groups");
+    return {};
 }
 
 }  // namespace
 
-void archiveUnarchiveGroups(const json::Value& jsonValues, const std::vector<std::int64_t>& groupIDs,
-                            std::string_view typeName) {
-    if (!allPositive(groupIDs)) fatal("Group IDs must be positive", ErrorKind::usage);
-    api::requireConfig();
-    const std::string type(typeName);
-    api::sendOrFail(api::call("PATCH", "api/groups", api::encodeBody(jsonValues)), "Error occurred while " + type + " groups: ");
-    logLine("Successfully " + type + " groups");
-}
-
-void addRemoveUsersGroup(const json::Value& jsonValues, std::int32_t id, const std::vector<std::int64_t>& userIDs,
-                         std::string_view typeName) {
-    if (!allPositive(userIDs)) fatal("User IDs must be positive", ErrorKind::usage);
-    api::requireConfig();
-    const std::string type(typeName);
-    api::sendOrFail(api::call("POST", groupPath(id) + "/user", api::encodeBody(jsonValues)), "Error occurred while " + type + ": ");
-    logLine("Successfully " + type);
-}
-
 void registerGroupCommands(cli::Command& root) {
     cli::Command& group = root.at("group");
+    const auto atMostOne = cli::maximumNArgs(1);
 
-    auto& ls = group.add("ls", "List all groups", {}, cli::noArgs());
-    ls.prints = json::prints<json::List<records::group>>();
-    api::addForcePaginationFlags(ls, ls.handle(runGroupLs).paging);
+    api::leaf(group, "ls", "List all groups", runGroupLs, {.args = cli::noArgs()})
+        .paging(&GroupLsOptions::paging, api::Paging::forced);
 
-    auto& get = group.add("get [group-id]", "Get group by ID", {}, cli::maximumNArgs(1));
-    get.prints = json::prints<records::group>();
-    get.flags().addInt("group-id", "", 0, "The ID of the group");
-    get.bind("group-id", get.handle(runGroupGet).groupID);
+    api::leaf(group, "get [group-id]", "Get group by ID", runGroupGet, {.args = atMostOne})
+        .flag(&GroupGetOptions::groupID, "group-id", "The ID of the group", {.orFirstArg = true});
 
-    auto& update = group.add("update [group-id]",
-                             "Updates the name or description of a group. Returns the updated group.", {},
-                             cli::maximumNArgs(1));
-    update.writes = true;
-    update.prints = json::prints<records::group>();
-    update.flags().addInt("group-id", "", 0, "The ID of the group");
-    update.flags().addText("name", "", "", "Name of the group");
-    update.flags().addText("description", "", "", "Description of the group");
-    auto& updateOptions = update.handle(runGroupUpdate);
-    update.bind("group-id", updateOptions.groupID);
-    update.bind("name", updateOptions.name);
-    update.bind("description", updateOptions.description);
+    api::leaf(group, "update [group-id]", "Updates the name or description of a group. Returns the updated group.",
+              runGroupUpdate, {.args = atMostOne, .writes = true})
+        .flag(&GroupUpdateOptions::groupID, "group-id", "The ID of the group", {.orFirstArg = true})
+        .flag(&GroupUpdateOptions::name, "name", "Name of the group")
+        .flag(&GroupUpdateOptions::description, "description", "Description of the group");
 
-    auto& archive = group.add("archive", "Archive groups");
-    archive.writes = true;
-    archive.prints = json::printsNothing();
-    archive.flags().addIntList("group-ids", "", "Archive groups which belong to the specified group IDs");
-    archive.markRequired("group-ids");
-    archive.bind("group-ids", archive.handle(runGroupArchive).groupIDs);
+    api::leaf(group, "archive", "Archive groups", runGroupArchive, {.writes = true})
+        .flag(&GroupArchiveOptions::groupIDs, "group-ids", "Archive groups which belong to the specified group IDs",
+              {.required = true});
 
-    auto& unarchive = group.add("unarchive", "Unarchive groups");
-    unarchive.writes = true;
-    unarchive.prints = json::printsNothing();
-    unarchive.flags().addIntList("group-ids", "", "Unarchive groups which belong to the specified group IDs");
-    unarchive.markRequired("group-ids");
-    unarchive.bind("group-ids", unarchive.handle(runGroupUnarchive).groupIDs);
+    api::leaf(group, "unarchive", "Unarchive groups", runGroupUnarchive, {.writes = true})
+        .flag(&GroupUnarchiveOptions::groupIDs, "group-ids", "Unarchive groups which belong to the specified group IDs",
+              {.required = true});
 
-    auto& add = group.add("add", "Add users to group");
-    add.writes = true;
-    add.prints = json::printsNothing();
-    add.flags().addInt("group-id", "", 0, "The ID of the group (required)");
-    add.flags().addIntList("user-ids", "", "Add users to group that belong to the specified user IDs");
-    add.markRequired("user-ids");
-    auto& addOptions = add.handle(runGroupAddUser);
-    add.bind("group-id", addOptions.groupID);
-    add.bind("user-ids", addOptions.userIDs);
+    api::leaf(group, "add", "Add users to group", runGroupAddUser, {.writes = true})
+        .flag(&GroupAddUserOptions::groupID, "group-id", "The ID of the group (required)", {.orFirstArg = true})
+        .flag(&GroupAddUserOptions::userIDs, "user-ids", "Add users to group that belong to the specified user IDs",
+              {.required = true});
 
-    auto& remove = group.add("remove", "Remove users from group");
-    remove.writes = true;
-    remove.prints = json::printsNothing();
-    remove.flags().addInt("group-id", "", 0, "The ID of the group (required)");
-    remove.flags().addIntList("user-ids", "", "Remove users from group which belong to the specified user IDs");
-    remove.markRequired("user-ids");
-    auto& removeOptions = remove.handle(runGroupRemoveUser);
-    remove.bind("group-id", removeOptions.groupID);
-    remove.bind("user-ids", removeOptions.userIDs);
+    api::leaf(group, "remove", "Remove users from group", runGroupRemoveUser, {.writes = true})
+        .flag(&GroupRemoveUserOptions::groupID, "group-id", "The ID of the group (required)", {.orFirstArg = true})
+        .flag(&GroupRemoveUserOptions::userIDs, "user-ids", "Remove users from group which belong to the specified user IDs",
+              {.required = true});
 
-    auto& del = group.add("delete", "Delete groups");
-    del.writes = true;
-    del.prints = json::printsNothing();
-    del.flags().addIntList("group-ids", "", "Delete groups with the specified group IDs");
-    del.markRequired("group-ids");
-    del.bind("group-ids", del.handle(runGroupDelete).groupIDs);
+    api::leaf(group, "delete", "Delete groups", runGroupDelete, {.writes = true})
+        .flag(&GroupDeleteOptions::groupIDs, "group-ids", "Delete groups with the specified group IDs", {.required = true});
 }
 
 }  // namespace zem::cmd

@@ -1,22 +1,20 @@
-#include "api/request.hpp"
+#include "api/fetch.hpp"
+#include "api/leaf.hpp"
 #include "cmd/families.hpp"
 #include "records/admin.hpp"
 
 namespace zem::cmd {
 namespace {
 
-void runRoleLs(cli::Command&, const cli::Args&) {
-    json::List<records::role> roles;
-    api::getAndPrint("api/role", {}, roles);
+Result<json::List<records::role>> runRoleLs(api::Env& env) {
+    return api::fetch<json::List<records::role>>(env, api::get("api/role"));
 }
 
 }  // namespace
 
 void registerRoleCommands(cli::Command& root) {
     cli::Command& role = root.at("role");
-    auto& ls = role.add("ls", "List all roles", runRoleLs);
-    ls.prints = json::prints<json::List<records::role>>();
-    ls.aliases = {"list"};
+    api::leaf(role, "ls", "List all roles", runRoleLs, {.aliases = {"list"}});
 }
 
 }  // namespace zem::cmd

@@ -1,19 +1,20 @@
-#include "api/input.hpp"
+#include "api/fetch.hpp"
+#include "api/leaf.hpp"
 #include "api/query.hpp"
-#include "api/request.hpp"
 #include "cmd/families.hpp"
 #include "records/admin.hpp"
 
 namespace zem::cmd {
 namespace {
 
+using api::Env;
+
 // The values of the edit flags of create and update.
-struct UserEditOptions {
+struct UserEditFields {
     std::string username, password, firstName, lastName, email, job, defaultLocale;
     std::int64_t filterEditorID = -1;
     std::int64_t filterAssistantID = -1;
     std::optional<bool> isApp;
-    std::optional<std::string> bodyFile;  // --body-file
 };
 
 struct UserLsOptions {
@@ -21,10 +22,31 @@ struct UserLsOptions {
     std::vector<std::int64_t> groupIDs;
 };
 
-struct UserRoleOptions {
+struct UserGetOptions {
+    std::string userID;  // as typed
+};
+
+struct UserCreateOptions : UserEditFields {
+    std::optional<std::string> bodyFile;
+};
+
+struct UserUpdateOptions : UserEditFields {
+    std::string userID;  // as typed
+};
+
+struct UserDeleteOptions {
+    std::string userID;  // as typed
+};
+
+// The values of the role flags of add role and remove role.
+struct UserRoleFields {
     std::int64_t userID = 0;
     std::int64_t roleID = 0;
 };
+
+struct UserAddRoleOptions : UserRoleFields {};
+
+struct UserRemoveRoleOptions : UserRoleFields {};
 
 struct UserPushInstructionOptions {
     std::int64_t userID = 0;
@@ -34,42 +56,40 @@ struct UserPushInstructionOptions {
     std::int64_t stepVersionPersistentID = 0;
 };
 
-void addUserEditFlags(cli::Command& cmd, UserEditOptions& options) {
-    auto& f = cmd.flags();
-    f.addText("username", "u", "", "The user name which will be used for login");
-    f.addText("password", "p", "", "The password of the user");
-    f.addText("first-name", "", "", "First name of the user");
-    f.addText("last-name", "", "", "Last name of the user");
-    f.addText("email", "", "", "Email address of the user");
-    f.addText("job", "", "", "The job title");
-    f.addText("default-locale", "", "", "The default locale for the user");
-    f.addInt("classifier-filter-editor-id", "", -1, "The id of the classifier filter used in the editor (0 for no filter)");
-    f.addInt("classifier-filter-assistant-id", "", -1,
-             "The id of the classifier filter used in the assistant (0 for no filter)");
-    f.addBool("is-app", "", false, "Setting this flag means the user object is an app which can't login to the interface");
-    cmd.bind("username", options.username);
-    cmd.bind("password", options.password);
-    cmd.bind("first-name", options.firstName);
-    cmd.bind("last-name", options.lastName);
-    cmd.bind("email", options.email);
-    cmd.bind("job", options.job);
-    cmd.bind("default-locale", options.defaultLocale);
-    cmd.bind("classifier-filter-editor-id", options.filterEditorID);
-    cmd.bind("classifier-filter-assistant-id", options.filterAssistantID);
-    cmd.bind("is-app", options.isApp);
+// Which leaf the edit flags are for: create requires --username, and --body-file replaces them there.
+enum class UserEdit { create, update };
+
+// Adds the edit flags of create and update.
+template <class Options>
+api::Leaf<Options> addUserEditFlags(api::Leaf<Options> leaf, UserEdit edit) {
+    const bool create = edit == UserEdit::create;
+    return leaf
+        .flag(&UserEditFields::username, "username", "The user name which will be used for login",
+              {.shorthand = "u", .required = create, .body = create})
+        .flag(&UserEditFields::password, "password", "The password of the user", {.shorthand = "p", .body = create})
+        .flag(&UserEditFields::firstName, "first-name", "First name of the user", {.body = create})
+        .flag(&UserEditFields::lastName, "last-name", "Last name of the user", {.body = create})
+        .flag(&UserEditFields::email, "email", "Email address of the user", {.body = create})
+        .flag(&UserEditFields::job, "job", "The job title", {.body = create})
+        .flag(&UserEditFields::defaultLocale, "default-locale", "The default locale for the user", {.body = create})
+        .flag(&UserEditFields::filterEditorID, "classifier-filter-editor-id",
+              "The id of the classifier filter used in the editor (0 for no filter)", {.body = create})
+        .flag(&UserEditFields::filterAssistantID, "classifier-filter-assistant-id",
+              "The id of the classifier filter used in the assistant (0 for no filter)", {.body = create})
+        .flag(&UserEditFields::isApp, "is-app",
+              "Setting this flag means the user object is an app which can't login to the interface",
+              {.body = create});
 }
 
-void addUserRoleFlags(cli::Command& cmd, UserRoleOptions& options) {
-    cmd.flags().addInt("user-id", "", 0, "The id of the user");
-    cmd.flags().addInt("role-id", "", 0, "The id of the role");
-    cmd.markRequired("user-id");
-    cmd.markRequired("role-id");
-    cmd.bind("user-id", options.userID);
-    cmd.bind("role-id", options.roleID);
+// Adds the role flags of add role and remove role.
+template <class Options>
+api::Leaf<Options> addUserRoleFlags(api::Leaf<Options> leaf) {
+    return leaf.flag(&UserRoleFields::userID, "user-id", "The id of the user", {.required = true})
+        .flag(&UserRoleFields::roleID, "role-id", "The id of the role", {.required = true});
 }
 
 // Builds the user body from the edit flags: a key only for a flag that carries a value.
-json::Value getUserEditFlags(const UserEditOptions& options) {
+json::Value getUserEditFlags(const UserEditFields& options) {
     json::Value::Object body;
     // clang-format off
     const std::pair<const char*, const std::string*> texts[] = {
@@ -91,142 +111,111 @@ json::Value getUserEditFlags(const UserEditOptions& options) {
     return body;
 }
 
-std::string userRolePath(const UserRoleOptions& options) {
+std::string userRolePath(const UserRoleFields& options) {
     return "api/user/" + std::to_string(options.userID) + "/role/" + std::to_string(options.roleID);
 }
 
-void runUserLs(const UserLsOptions& options, const cli::Args&) {
+Result<json::List<records::user>> runUserLs(Env& env, const UserLsOptions& options) {
     http::Values query;
     if (!options.groupIDs.empty()) query["groupIds"] = {api::bracketedList(options.groupIDs)};
     if (options.all) query["archived"] = {"true"};
-    json::List<records::user> users;
-    api::getAndPrint("api/user", query, users);
+    return api::fetch<json::List<records::user>>(env, api::get("api/user", query));
 }
 
-void runUserGet(cli::Command&, const cli::Args& args) {
-    records::user user;
-    api::getAndPrint("api/user/" + args[0], {}, user);
+Result<records::user> runUserGet(Env& env, const UserGetOptions& options) {
+    return api::fetch<records::user>(env, api::get("api/user/" + options.userID));
 }
 
-void runUserCreate(const UserEditOptions& options, const cli::Args&) {
+Result<records::user> runUserCreate(Env& env, const UserCreateOptions& options) {
     const auto given = api::givenBody(options.bodyFile);
     std::string body = given ? *given : api::encodeBody(getUserEditFlags(options));
-    api::requireConfig();
-    auto resp = api::sendOrFail(api::call("POST", "api/user", body), "Error creating user: ");
-    records::user user;
-    api::printReply(resp, user);
+    return api::fetch<records::user>(env, api::call("POST", "api/user", body), "Error creating user: ");
 }
 
-void runUserUpdate(const UserEditOptions& options, const cli::Args& args) {
-    api::requireConfig();
-    auto resp = api::sendOrFail(api::call("PATCH", "api/user/" + args[0], api::encodeBody(getUserEditFlags(options))),
-                                "Error updating user: ");
-    records::user user;
-    api::printReply(resp, user);
+Result<records::user> runUserUpdate(Env& env, const UserUpdateOptions& options) {
+    return api::fetch<records::user>(
+        env, api::call("PATCH", "api/user/" + options.userID, api::encodeBody(getUserEditFlags(options))),
+        "Error updating user: ");
 }
 
-void runUserDelete(cli::Command&, const cli::Args& args) {
-    api::sendOrFailRunning(api::call("DELETE", "api/user/" + args[0]));
+Result<void> runUserDelete(Env& env, const UserDeleteOptions& options) {
+    return api::fetch(env, api::call("DELETE", "api/user/" + options.userID));
 }
 
-void runUserAddRole(const UserRoleOptions& options, const cli::Args&) {
-    api::requireConfig();
-    api::sendOrFail(api::call("PUT", userRolePath(options)), "Error attaching role to user: ");
-    logLine("Successfully attached role to user");
+Result<void> runUserAddRole(Env& env, const UserAddRoleOptions& options) {
+    ZEM_TRY(api::fetch(env, api::call("PUT", userRolePath(options)), "Error attaching role to user: "));
+    env.log("Successfully attached role to user");
+    return {};
 }
 
-void runUserRemoveRole(const UserRoleOptions& options, const cli::Args&) {
-    api::requireConfig();
-    api::sendOrFail(api::call("DELETE", userRolePath(options)), "Error removing role from user: ");
-    logLine("Successfully removed role from user");
+Result<void> runUserRemoveRole(Env& env, const UserRemoveRoleOptions& options) {
+    ZEM_TRY(api::fetch(env, api::call("DELETE", userRolePath(options)), "Error removing role from user: "));
+    env.log("Successfully removed role from user");
+    return {};
 }
 
-void runUserPushInstruction(const UserPushInstructionOptions& options, const cli::Args&) {
-    api::requireConfig();
+Result<records::pushResponse> runUserPushInstruction(Env& env, const UserPushInstructionOptions& options) {
     json::Value::Object body;
     body["instructionId"] = options.instructionID;
     if (!options.lang.empty()) body["lang"] = options.lang;
     if (options.stepVersionPersistentID > 0) body["stepVersionPersistentId"] = options.stepVersionPersistentID;
     body["useLatestVersion"] = options.latest;
-    auto resp = api::sendOrFail(api::call("POST", "api/user/" + std::to_string(options.userID) + "/push-instruction",
-                                          api::encodeBody(json::Value(body))),
-                                "Error fetching users: ");
-    records::pushResponse reply;
-    api::printReply(resp, reply);
+    const std::string path = "api/user/" + std::to_string(options.userID) + "/push-instruction";
+    return api::fetch<records::pushResponse>(env, api::call("POST", path, api::encodeBody(json::Value(body))),
+                                             "Error fetching users: ");
 }
 
 }  // namespace
 
 void registerUserCommands(cli::Command& root) {
     cli::Command& user = root.at("user");
-    auto& add = user.add("add", "Add objects to user");
-    auto& remove = user.add("remove", "Remove object from user");
+    cli::Command& add = user.add("add", "Add objects to user");
+    cli::Command& remove = user.add("remove", "Remove object from user");
+    const auto exactlyOne = cli::exactArgs(1);
 
-    auto& ls = user.add("ls", "List all users");
-    ls.prints = json::prints<json::List<records::user>>();
-    ls.aliases = {"list"};
-    ls.flags().addBool("all", "a", false, "Include archived users");
-    ls.flags().addIntList("group-ids", "", "Filter the users by group IDs");
-    auto& lsOptions = ls.handle(runUserLs);
-    ls.bind("all", lsOptions.all);
-    ls.bind("group-ids", lsOptions.groupIDs);
+    api::leaf(user, "ls", "List all users", runUserLs, {.aliases = {"list"}})
+        .flag(&UserLsOptions::all, "all", "Include archived users", {.shorthand = "a"})
+        .flag(&UserLsOptions::groupIDs, "group-ids", "Filter the users by group IDs");
 
-    auto& get = user.add("get [user-id]", "Get user by ID", runUserGet, cli::exactArgs(1));
-    get.prints = json::prints<records::user>();
+    api::leaf(user, "get [user-id]", "Get user by ID", runUserGet, {.args = exactlyOne})
+        .firstArg(&UserGetOptions::userID);
 
-    auto& create = user.add("create", "Create a user. A unique username must be set.");
-    create.writes = true;
-    create.prints = json::prints<records::user>();
-    create.aliases = {"new"};
-    auto& createOptions = create.handle(runUserCreate);
-    addUserEditFlags(create, createOptions);
-    create.markRequired("username");
-    api::describeStdinBody(create);
-    create.bind(api::kBodyFileFlag, createOptions.bodyFile);
-    api::markBodyFlags(create, {"username", "password", "first-name", "last-name", "email", "job", "default-locale",
-                                "classifier-filter-editor-id", "classifier-filter-assistant-id", "is-app"});
+    addUserEditFlags(api::leaf(user, "create", "Create a user. A unique username must be set.", runUserCreate,
+                               {.aliases = {"new"}, .writes = true}),
+                     UserEdit::create)
+        .stdinBody(&UserCreateOptions::bodyFile);
 
-    auto& update = user.add("update [user-id]", "Update a user. Specified by the user id", {}, cli::exactArgs(1));
-    update.writes = true;
-    update.prints = json::prints<records::user>();
-    addUserEditFlags(update, update.handle(runUserUpdate));
+    addUserEditFlags(api::leaf(user, "update [user-id]", "Update a user. Specified by the user id", runUserUpdate,
+                               {.args = exactlyOne, .writes = true, .config = api::ConfigCheck::first}),
+                     UserEdit::update)
+        .firstArg(&UserUpdateOptions::userID);
 
-    auto& del = user.add("delete [user-id]", "Delete a user by ID", runUserDelete, cli::exactArgs(1));
-    del.writes = true;
-    del.prints = json::printsNothing();
-    del.aliases = {"del"};
+    api::leaf(user, "delete [user-id]", "Delete a user by ID", runUserDelete,
+              {.aliases = {"del"}, .args = exactlyOne, .writes = true})
+        .firstArg(&UserDeleteOptions::userID);
 
-    auto& addRole = add.add("role", "Add specified role to specified user", {}, cli::noArgs());
-    addRole.writes = true;
-    addRole.prints = json::printsNothing();
-    addUserRoleFlags(addRole, addRole.handle(runUserAddRole));
-    auto& removeRole = remove.add("role", "Remove specified role from specified user", {}, cli::noArgs());
-    removeRole.writes = true;
-    removeRole.prints = json::printsNothing();
-    addUserRoleFlags(removeRole, removeRole.handle(runUserRemoveRole));
+    addUserRoleFlags(api::leaf(add, "role", "Add specified role to specified user", runUserAddRole,
+                               {.args = cli::noArgs(), .writes = true}));
+    addUserRoleFlags(api::leaf(remove, "role", "Remove specified role from specified user", runUserRemoveRole,
+                               {.args = cli::noArgs(), .writes = true}));
 
-    auto& push = user.add("push-instruction", "Push instruction to user");
-    push.writes = true;
-    push.prints = json::prints<records::pushResponse>();
-    push.aliases = {"pi"};
-    push.longHelp =
-        "To push an instruction to a user the instruction must be in the state active or\n"
-        "archived. If the user is logged into the assistant this command will open the\n"
-        "instruction directly.\n"
-        "The pushed instruction id will be returned.";
-    push.flags().addInt("user-id", "", 0, "User ID to push instruction to (required)");
-    push.flags().addInt("instruction-id", "", 0, "Instruction ID which should be pushed (required)");
-    push.flags().addBool("latest", "", false, "Set for pushing the latest version of this instruction");
-    push.flags().addText("lang", "l", "", "Set the language of the instruction opened in assistant");
-    push.flags().addInt("step-version-persistent-id", "", 0, "The version persistent ID of the step which should initially be opened");
-    push.markRequired("user-id");
-    push.markRequired("instruction-id");
-    auto& pushOptions = push.handle(runUserPushInstruction);
-    push.bind("user-id", pushOptions.userID);
-    push.bind("instruction-id", pushOptions.instructionID);
-    push.bind("latest", pushOptions.latest);
-    push.bind("lang", pushOptions.lang);
-    push.bind("step-version-persistent-id", pushOptions.stepVersionPersistentID);
+    api::leaf(user, "push-instruction", "Push instruction to user", runUserPushInstruction,
+              {.aliases = {"pi"},
+               .writes = true,
+               .longHelp = "To push an instruction to a user the instruction must be in the state active or\n"
+                           "archived. If the user is logged into the assistant this command will open the\n"
+                           "instruction directly.\n"
+                           "The pushed instruction id will be returned.",
+               .config = api::ConfigCheck::first})
+        .flag(&UserPushInstructionOptions::userID, "user-id", "User ID to push instruction to (required)",
+              {.required = true})
+        .flag(&UserPushInstructionOptions::instructionID, "instruction-id",
+              "Instruction ID which should be pushed (required)", {.required = true})
+        .flag(&UserPushInstructionOptions::latest, "latest", "Set for pushing the latest version of this instruction")
+        .flag(&UserPushInstructionOptions::lang, "lang", "Set the language of the instruction opened in assistant",
+              {.shorthand = "l"})
+        .flag(&UserPushInstructionOptions::stepVersionPersistentID, "step-version-persistent-id",
+              "The version persistent ID of the step which should initially be opened");
 }
 
 }  // namespace zem::cmd
