@@ -115,10 +115,7 @@ struct ResultOf<Result<T>> {
     static constexpr bool isResult = true;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using json::detail::IsOptional;
 
 template <class T>
 struct IsPaged : std::false_type {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/call.hpp"
+#include "api/fetch.hpp"
 #include "api/pagination.hpp"
 #include "api/request.hpp"
 #include "capture.hpp"
@@ -135,6 +136,47 @@ TEST_F(WithFake, TheRunningFormChecksTheConfigurationBeforeSending) {
     } catch (const Fatal& f) {
         EXPECT_EQ(f.message, "Error running DELETE /api/unit/4: gone");
     }
+}
+
+// One request start to end: the configuration first (its own text, nothing sent), then the
+// call; a refused one worded with the handler's prefix or the running form, the reply decoded.
+TEST_F(WithFake, FetchChecksTheConfigurationSendsAndDecodesWithTodaysMessages) {
+    const Env env = commandEnv();
+    config::store().set("token", "");
+    auto unconfigured = fetch<records::unit>(env, get("api/unit/1"), "Error getting unit: ");
+    ASSERT_FALSE(unconfigured);
+    EXPECT_EQ(unconfigured.error().message,
+              "Not configured. Provide a host and a token or configure zem with `zem login`");
+    EXPECT_EQ(unconfigured.error().kind, ErrorKind::notConfigured);
+    EXPECT_TRUE(fake().calls().empty());
+    config::store().set("token", "secret");
+
+    fake().expect("GET", "api/unit/1", R"({"id": 1, "name": "Litre", "extra": true})");
+    auto unit = fetch<records::unit>(env, get("api/unit/1"));
+    ASSERT_TRUE(unit) << unit.error().message;
+    EXPECT_EQ(unit->ID, 1);
+    EXPECT_EQ(unit->Name, "Litre");
+
+    fake().expectFailure("DELETE", "/api/unit/4", "gone");
+    auto deleted = fetch(env, call("DELETE", "/api/unit/4"));
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().message, "Error running DELETE /api/unit/4: gone");
+
+    fake().expectFailure("POST", "api/unit", "refused");
+    auto created = fetch<records::unit>(env, call("POST", "api/unit", "{}"), "Error creating unit: ");
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message, "Error creating unit: refused");
+
+    fake().expect("GET", "api/unit/2", R"({"id": "2"})");
+    auto undecodable = fetch<records::unit>(env, get("api/unit/2"), "Error getting unit: ");
+    ASSERT_FALSE(undecodable);
+    EXPECT_TRUE(undecodable.error().message.starts_with("Error parsing response from server: "));
+    EXPECT_TRUE(undecodable.error().message.ends_with("\nOriginal response: {\"id\": \"2\"}"));
+
+    fake().expect("GET", "api/unit/3", "not decoded");
+    auto raw = fetch<http::Response>(env, get("api/unit/3"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->body, "not decoded");
 }
 
 // Collects what a shaper receives instead of printing.
