@@ -38,6 +38,13 @@ Result<void> runWidgetDelete(Env&) { return fail("Widget IDs must be positive", 
 Paged<records::paginatedGroup> runWidgetLs(Env&) { return {}; }
 WrittenFile runWidgetDownload(Env&) { return {"widget.png"}; }
 
+struct WidgetCreateOptions {
+    std::string name;
+    std::string lang;
+    std::optional<std::string> bodyFile;
+};
+void runWidgetCreate(Env&, const WidgetCreateOptions&) {}
+
 std::unique_ptr<cli::Command> widgetTree() {
     auto root = std::make_unique<cli::Command>();
     root->use = "zem";
@@ -57,6 +64,10 @@ std::unique_ptr<cli::Command> widgetTree() {
     leaf(widget, "delete", "Delete widgets", runWidgetDelete, {.aliases = {"del"}, .writes = true});
     leaf(widget, "ls", "List widgets", runWidgetLs);
     leaf(widget, "download", "Download a widget", runWidgetDownload);
+    leaf(widget, "create", "Create a widget", runWidgetCreate, {.writes = true})
+        .flag(&WidgetCreateOptions::name, "name", "The name", {.required = true, .body = true})
+        .flag(&WidgetCreateOptions::lang, "lang", "The language")
+        .stdinBody(&WidgetCreateOptions::bodyFile);
     return root;
 }
 
@@ -131,6 +142,16 @@ TEST(Leaf, DeclaresFlagsAsTheirSpecSays) {
     for (const cli::Flag* flag : set.flags().sorted()) EXPECT_TRUE(set.isBound(*flag)) << flag->name;
     auto [printed, error] = run({"widget", "set", "5"});
     EXPECT_EQ(error, "required flag(s) \"ids\" not set");
+}
+
+// A body flag and --body-file are refused together, whichever comes second; the other flags
+// go with either, and --body-file makes a required body flag optional.
+TEST(Leaf, BodyFlagsAndTheBodyFileExcludeEachOther) {
+    const std::string refused = "--body-file gives the whole body, so --name would be dropped: give one of them";
+    EXPECT_EQ(run({"widget", "create", "--name=x", "--body-file=b.json"}).second, "invalid argument \"b.json\" for \"--body-file\" flag: " + refused);
+    EXPECT_EQ(run({"widget", "create", "--body-file=b.json", "--name=x"}).second, "invalid argument \"x\" for \"--name\" flag: " + refused);
+    EXPECT_EQ(run({"widget", "create", "--lang=de", "--body-file=-"}).second, std::nullopt);
+    EXPECT_EQ(run({"widget", "create", "--lang=de"}).second, "required flag(s) \"name\" not set");
 }
 
 TEST(Leaf, PrintsWhatTheRunFunctionReturnsAndDeclaresItByItsType) {
