@@ -1,11 +1,11 @@
 #include "api/retry.hpp"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "http/client.hpp"
 #include "http/request_log.hpp"
 #include "http/url.hpp"
 #include "util/strings.hpp"
@@ -53,10 +53,9 @@ std::optional<std::chrono::milliseconds> parseRetryAfter(std::string_view value,
         if (text.size() > 6) return std::chrono::milliseconds(86'400'000);
         return std::chrono::seconds(*parseDecimal(text));
     }
-    const std::string date(text);
-    const time_t at = curl_getdate(date.c_str(), nullptr);
-    if (at < 0) return std::nullopt;
-    const auto until = std::chrono::system_clock::from_time_t(at) - now;
+    const auto at = http::parseHttpDate(std::string(text));
+    if (!at) return std::nullopt;
+    const auto until = std::chrono::system_clock::from_time_t(*at) - now;
     if (until.count() <= 0) return std::chrono::milliseconds(0);
     return std::chrono::ceil<std::chrono::milliseconds>(until);
 }

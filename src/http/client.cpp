@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,57 @@
 
 namespace zem::http {
 
+namespace {
+
+// libcurl as Debian installs it; the package depends on it by name, as the binary does not
+// link it. It is opened when the first client is made: a run that sends no request (help,
+// --version, completion, a refused line, a dry run) does not load it and the thirty
+// libraries it needs, whose loading and linking cost more than all the rest of such a run.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The functions of libcurl this file calls, looked up once, with libcurl set up.
+struct Curl {
+#define ZEM_CURL_FUNCTIONS(X)                                                                                  \
+    X(global_init) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_perform) X(easy_getinfo) \
+        X(easy_strerror) X(slist_append) X(slist_free_all) X(version_info) X(getdate)
+#define ZEM_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+    ZEM_CURL_FUNCTIONS(ZEM_CURL_MEMBER)
+#undef ZEM_CURL_MEMBER
+};
+
+// Opens libcurl and sets it up once, or tells why it could not.
+Result<const Curl*> openCurl() {
+    static const Result<Curl> loaded = []() -> Result<Curl> {
+        // Lazy binding, as when a program links the library: functions are bound at their first
+        // call (libcurl itself binds all of its own when it is loaded).
+        void* handle = dlopen(kCurlLibrary, RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            return fail(std::string("requests need the HTTP library ") + kCurlLibrary + ", which could not be loaded: " +
+                        (why != nullptr ? why : "no reason given"));
+        }
+        Curl lib;
+        std::string missing;
+#define ZEM_CURL_LOOKUP(name)                                                              \
+    lib.name = reinterpret_cast<decltype(&::curl_##name)>(dlsym(handle, "curl_" #name)); \
+    if (lib.name == nullptr && missing.empty()) missing = "curl_" #name;
+        ZEM_CURL_FUNCTIONS(ZEM_CURL_LOOKUP)
+#undef ZEM_CURL_LOOKUP
+        if (!missing.empty())
+            return fail(std::string("requests need the HTTP library ") + kCurlLibrary + ", which lacks " + missing);
+        if (lib.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return fail(std::string("the HTTP library ") + kCurlLibrary + " could not be set up");
+        return lib;
+    }();
+    if (!loaded) return std::unexpected(loaded.error());
+    return &*loaded;
+}
+
+// libcurl once a client holds a handle, so opened.
+const Curl& libcurl() { return **openCurl(); }
+
+}  // namespace
+
 struct Client::Handle {
     CURL* curl = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -30,9 +82,17 @@ struct Client::Handle {
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
-        if (curl != nullptr) curl_easy_cleanup(curl);
+        if (curl != nullptr) http::libcurl().easy_cleanup(curl);
     }
 };
+
+std::optional<std::time_t> parseHttpDate(const std::string& text) {
+    auto lib = openCurl();
+    if (!lib) return std::nullopt;
+    const std::time_t at = (*lib)->getdate(text.c_str(), nullptr);
+    if (at < 0) return std::nullopt;
+    return at;
+}
 
 namespace {
 
@@ -40,11 +100,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHashedCertificateFolder = "/etc/ssl/certs";
 constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-void initCurlOnce() {
-    static const CURLcode kInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)kInit;
-}
 
 // Names the request in transport errors: "Get", "Post", "Delete".
 std::string methodOperation(std::string_view method) {
@@ -105,8 +160,8 @@ TransportFailure failureOf(CURLcode code) {
 bool requestStarted(CURL* curl) {
     long head = 0;
     curl_off_t body = 0;
-    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &head);
-    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &body);
+    libcurl().easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &head);
+    libcurl().easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &body);
     return head > 0 || body > 0;
 }
 
@@ -134,7 +189,7 @@ std::string timedOutText(const Hop& hop) {
 void reserveForBody(Hop& hop) {
     constexpr curl_off_t kMaxReserve = curl_off_t{512} << 20;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(hop.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+    if (libcurl().easy_getinfo(hop.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
     const auto size = static_cast<std::size_t>(std::min(length, kMaxReserve));
     hop.body.reserve(size);
 }
@@ -265,10 +320,10 @@ public:
     HeaderList() = default;
     HeaderList(const HeaderList&) = delete;
     HeaderList& operator=(const HeaderList&) = delete;
-    ~HeaderList() { curl_slist_free_all(m_list); }
+    ~HeaderList() { libcurl().slist_free_all(m_list); }
 
     void append(const std::string& line) {
-        curl_slist* next = curl_slist_append(m_list, line.c_str());
+        curl_slist* next = libcurl().slist_append(m_list, line.c_str());
         if (next == nullptr) throw std::bad_alloc();
         m_list = next;
     }
@@ -286,7 +341,7 @@ public:
     template <class T>
     void set(CURLoption option, T value) {
         if (m_failed != CURLE_OK) return;
-        m_failed = curl_easy_setopt(m_curl, option, value);
+        m_failed = libcurl().easy_setopt(m_curl, option, value);
     }
     CURLcode result() const { return m_failed; }
 
@@ -387,7 +442,7 @@ const TrustStore& trustStore() {
         // fails every connection ("error setting certificate file") even when the folder holds
         // the issuer.
         if (!store.setFile) {
-            const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+            const curl_version_info_data* info = libcurl().version_info(CURLVERSION_NOW);
             const char* builtIn = info->age >= CURLVERSION_SEVENTH ? info->cainfo : nullptr;
             if (builtIn != nullptr && access(builtIn, F_OK) != 0) store = {true, nullptr, store.setFolder, store.folder};
         }
@@ -466,8 +521,7 @@ void buildHeaderList(HeaderList& list, const Request& request) {
 }  // namespace
 
 Client::Client(ClientSettings settings) : m_settings(std::move(settings)), m_handle(std::make_unique<Handle>()) {
-    initCurlOnce();
-    m_handle->curl = curl_easy_init();
+    if (auto lib = openCurl()) m_handle->curl = (*lib)->easy_init();
 }
 
 Client::~Client() = default;
@@ -482,7 +536,7 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
         return exchangeError(operation + " " + quote(request.url) + ": " + reason, cause, requestStarted(m_handle->curl));
     };
     CURL* curl = m_handle->curl;
-    curl_easy_reset(curl);  // keeps the connection cache: the next hop or request reuses it
+    libcurl().easy_reset(curl);  // keeps the connection cache: the next hop or request reuses it
     m_handle->errorBuffer[0] = '\0';
     const std::string proxy = proxyFor(schemeOf(request.url), hostPortOf(request.url), proxyEnvironment());
 
@@ -516,13 +570,13 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
         options.set(CURLOPT_XFERINFODATA, static_cast<void*>(&hop));
     }
     if (options.result() != CURLE_OK)
-        return exchangeError(operation + " " + quote(request.url) + ": " + curl_easy_strerror(options.result()),
+        return exchangeError(operation + " " + quote(request.url) + ": " + libcurl().easy_strerror(options.result()),
                              TransportFailure::other, false);
 
     if (m_settings.log == RequestLog::on) logRequest(request.method, request.url);
     hop.start = Clock::now();
-    CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    CURLcode code = libcurl().easy_perform(curl);
+    libcurl().easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (hop.failure) std::rethrow_exception(hop.failure);
     if (hop.stopped) return std::unexpected(std::move(*hop.stopped));
     if (!hop.stopReason.empty())
@@ -533,13 +587,13 @@ Result<Response> Client::transfer(const Request& request, Clock::time_point dead
     if (code == CURLE_OK && !hop.headersComplete)
         return transportError("unexpected EOF while reading the response headers", TransportFailure::reset);
     if (code != CURLE_OK) {
-        std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : curl_easy_strerror(code);
+        std::string reason = m_handle->errorBuffer[0] != '\0' ? m_handle->errorBuffer : libcurl().easy_strerror(code);
         return transportError(reason, failureOf(code));
     }
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const char* contentType = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    libcurl().easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     location = std::move(hop.location);
     return Response{status, request.url, std::move(hop.body), hop.toSink, contentType ? contentType : "",
                     std::move(hop.retryAfter)};
@@ -578,6 +632,7 @@ Result<Request> Client::redirectStep(const Request& original, const Request& cur
 
 Result<Response> Client::send(const Request& request) {
     const std::string operation = methodOperation(request.method);
+    if (auto lib = openCurl(); !lib) return fail(operation + " " + quote(request.url) + ": " + lib.error().message);
     if (!m_handle || m_handle->curl == nullptr)
         return fail(operation + " " + quote(request.url) + ": cannot create the HTTP handle");
 
@@ -589,7 +644,7 @@ Result<Response> Client::send(const Request& request) {
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
             return exchangeError(methodOperation(current.method) + " " + quote(current.url) + ": " +
-                                     curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
+                                     libcurl().easy_strerror(CURLE_OPERATION_TIMEDOUT),
                                  TransportFailure::timedOut, !via.empty());
 
         std::string location;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,5 +119,9 @@ private:
     ClientSettings m_settings;
     std::unique_ptr<Handle> m_handle;
 };
+
+// Reads an HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT" and the older forms) as libcurl
+// reads the dates it is sent; nullopt when `text` is none or libcurl cannot be loaded.
+std::optional<std::time_t> parseHttpDate(const std::string& text);
 
 }  // namespace zem::http
