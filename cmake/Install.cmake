@@ -71,6 +71,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# http/client.cpp opens libcurl at the first request, which dpkg-shlibdeps cannot see; 7.85.0 has
+# every option it sets (the protocols as text).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # --jq opens libjq when it is given (json/jq.cpp), which dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjq1, bash-completion")
 set(CPACK_ZEM_SOURCE_DIR ${PROJECT_SOURCE_DIR})

@@ -204,6 +204,40 @@ TEST(Root, RequiredFlagGivenAsZeroCountsAsGiven) {
     server.verify();
 }
 
+// libcurl is opened at the first request: a run that makes none starts without it, and a
+// request without it ends in one line naming the library and why it could not be loaded.
+TEST(Root, TheHttpLibraryIsOpenedOnlyForARequest) {
+    StubServer server;
+    Sandbox box;
+    box.configure(server);
+    // A file of that name that is no library, found first on the library path.
+    const auto lib = box.cwd() / "lib";
+    std::filesystem::create_directories(lib);
+    box.writeFile(lib / "libcurl.so.4", "not a library\n");
+    RunOptions options;
+    options.env["LD_LIBRARY_PATH"] = lib.string();
+
+    const std::vector<std::pair<std::vector<std::string>, int>> noRequest = {
+        {{"--version"}, 0}, {{"unit", "get", "--help"}, 0}, {{"__complete", "unit", "g"}, 0}, {{"unit", "get", "1", "2"}, 1}};
+    for (const auto& [args, status] : noRequest) {
+        SCOPED_TRACE(args.back());
+        auto r = box.run(args, options);
+        EXPECT_EQ(r.status, status) << r.err;
+        EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << r.err;
+    }
+    auto version = box.run({"--version"}, options);
+    EXPECT_EQ(version.out, std::string("zem version ") + kVersion + "\n");
+
+    auto get = box.run({"unit", "get", "7"}, options);
+    EXPECT_EQ(get.status, 1);
+    EXPECT_EQ(get.out, "");
+    EXPECT_EQ(get.err, "Error running GET api/unit/7: Get \"" + server.url() +
+                           "/api/unit/7\": requests need the HTTP library libcurl.so.4, which could not be loaded: " +
+                           (lib / "libcurl.so.4").string() + ": file too short\n");
+    EXPECT_TRUE(server.requests().empty());
+    server.verify();
+}
+
 // Each case writes configuration files and checks which token reaches the server.
 struct ConfigCase {
     std::string name;

@@ -44,7 +44,10 @@ long=$(field Description | tail -n +2 | sed 's/^ //')
 grep -q '^ ' <<< "$long" && fail "Description's long part has a badly indented line: $long"
 [[ $(grep -cx '\.' <<< "$long") -eq 2 ]] || fail "Description's paragraphs are not parted by \" .\": $long"
 depends=$(field Depends)
-[[ $depends == *libcurl* && $depends == *libc6* ]] || fail "Depends not computed: $depends"
+# libcurl is opened at the first request (http/client.cpp), which dpkg-shlibdeps cannot see: the
+# package names it itself; libc6 comes from dpkg-shlibdeps.
+[[ $depends == *"libcurl4 (>= 7.85.0)"* ]] || fail "Depends lacks libcurl4: $depends"
+[[ $depends == *libc6* ]] || fail "Depends not computed: $depends"
 # Every dependency names a package this system has, in a version it satisfies.
 IFS=',' read -ra deps <<< "$depends"
 for dep in "${deps[@]}"; do
