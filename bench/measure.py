@@ -175,16 +175,23 @@ for label, args, fail in [("zem --version", "--version", False), ("zem --help", 
                           ("completion request", "__complete group l", False),
                           ("argument error", "unit get 1 2 3", True)]:
     figure("Start-up", label, "%s %s" % (zem_http, args), [("libcurl hello", hello), ("curl --version", curl_v)],
-           fast_runs(60), 5, ignore_failure=fail, time_goal=(0, 1.1, "≤ 1.1× hello"),
+           fast_runs(60), 5, ignore_failure=fail, time_goal=(0, 0.8, "≤ 0.8× hello"),
            mem_goal=(0, 1.3, "≤ 1.3× hello"), rounds=SHORT_ROUNDS)
 
 # One request.
 figure("One GET (plain HTTP)", "zem unit get 7", zem_http + " unit get 7",
        [("curl -s", "curl -s %s/api/unit/7" % HTTP), ("curl -s | jq .", "curl -s %s/api/unit/7 | jq ." % HTTP)],
-       fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"), rounds=SHORT_ROUNDS)
+       fast_runs(40), 5, shell=True, time_goal=(0, 1.0, "≤ 1.0× curl -s"), rounds=SHORT_ROUNDS)
 figure("One GET (plain HTTP)", "zem user get 5 (2 KB)", zem_http + " user get 5",
        [("curl -s", "curl -s %s/api/user/5" % HTTP), ("curl -s | jq .", "curl -s %s/api/user/5 | jq ." % HTTP)],
        fast_runs(40), 5, shell=True, time_goal=(0, 1.1, "≤ 1.1× curl -s"), rounds=SHORT_ROUNDS)
+
+# A page of 200 orders, the largest the server sends, against fetching it with curl alone: what
+# zem adds to the transfer is its start, its set-up and the decode and print of the page.
+page_url = "%s/api/order?archived=exclude&pageIndex=0&pageSize=200" % HTTP
+figure("One GET (plain HTTP)", "zem order ls (200 records)", zem_http + " order ls --page-size=200 --page-index=0",
+       [("curl -s", "curl -s " + page_url)], fast_runs(40), 5, time_goal=(0, 1.05, "≤ 1.05× curl -s"),
+       rounds=SHORT_ROUNDS)
 
 # Verified HTTPS.
 if HTTPS:
