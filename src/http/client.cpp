@@ -18,6 +18,7 @@
 #include "http/request_log.hpp"
 #include "http/text.hpp"
 #include "http/url.hpp"
+#include "util/shared_library.hpp"
 #include "util/strings.hpp"
 #include "util/try.hpp"
 
@@ -46,17 +47,13 @@ Result<const Curl*> openCurl() {
     static const Result<Curl> loaded = []() -> Result<Curl> {
         // Lazy binding, as when a program links the library: functions are bound at their first
         // call (libcurl itself binds all of its own when it is loaded).
-        void* handle = dlopen(kCurlLibrary, RTLD_LAZY | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* why = dlerror();
-            return fail(std::string("requests need the HTTP library ") + kCurlLibrary + ", which could not be loaded: " +
-                        (why != nullptr ? why : "no reason given"));
-        }
+        auto handle = openSharedLibrary(kCurlLibrary, RTLD_LAZY | RTLD_LOCAL);
+        if (!handle)
+            return fail(std::string("requests need the HTTP library ") + kCurlLibrary +
+                        ", which could not be loaded: " + handle.error().message);
         Curl lib;
         std::string missing;
-#define ZEM_CURL_LOOKUP(name)                                                              \
-    lib.name = reinterpret_cast<decltype(&::curl_##name)>(dlsym(handle, "curl_" #name)); \
-    if (lib.name == nullptr && missing.empty()) missing = "curl_" #name;
+#define ZEM_CURL_LOOKUP(name) bindSymbol(*handle, "curl_" #name, lib.name, missing);
         ZEM_CURL_FUNCTIONS(ZEM_CURL_LOOKUP)
 #undef ZEM_CURL_LOOKUP
         if (!missing.empty())

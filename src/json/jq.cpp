@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "json/writer.hpp"
+#include "util/shared_library.hpp"
 
 namespace zem::json {
 
@@ -50,17 +51,12 @@ struct Library {
 // Loads libjq, or tells why it could not be loaded.
 Result<const Library*> library() {
     static const Result<Library> loaded = []() -> Result<Library> {
-        void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* why = dlerror();
-            return fail(std::string("--jq needs the jq library (") + kLibraryName +
-                        "): " + (why != nullptr ? why : "it could not be loaded"));
-        }
+        auto handle = openSharedLibrary(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return fail(std::string("--jq needs the jq library (") + kLibraryName + "): " + handle.error().message);
         Library lib;
         std::string missing;
-#define ZEM_JQ_LOOKUP(name)                                                     \
-    lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));       \
-    if (lib.name == nullptr && missing.empty()) missing = #name;
+#define ZEM_JQ_LOOKUP(name) bindSymbol(*handle, #name, lib.name, missing);
         ZEM_JQ_FUNCTIONS(ZEM_JQ_LOOKUP)
 #undef ZEM_JQ_LOOKUP
         if (!missing.empty()) return fail(std::string("--jq: the jq library (") + kLibraryName + ") lacks " + missing);
