@@ -218,7 +218,8 @@ TEST(Root, TheHttpLibraryIsOpenedOnlyForARequest) {
     options.env["LD_LIBRARY_PATH"] = lib.string();
 
     const std::vector<std::pair<std::vector<std::string>, int>> noRequest = {
-        {{"--version"}, 0}, {{"unit", "get", "--help"}, 0}, {{"__complete", "unit", "g"}, 0}, {{"unit", "get", "1", "2"}, 1}};
+        {{"--version"}, 0}, {{"unit", "get", "--help"}, 0}, {{"__complete", "unit", "g"}, 0}, {{"unit", "get", "1", "2"}, 1},
+        {{"unit", "delete", "7", "--dry-run"}, 0}};
     for (const auto& [args, status] : noRequest) {
         SCOPED_TRACE(args.back());
         auto r = box.run(args, options);
