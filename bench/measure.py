@@ -130,6 +130,9 @@ def figure(section, label, zem, anchors, runs, warmup, shell=False, ignore_failu
             same_kind = row.get("cpu", False) == cpu
             row["time_goal"] = time_goal if same_kind else None
             row["mem_goal"] = mem_goal if same_kind else None
+            # The goal on the printed output is held against the row's last anchor.
+            if output_goal and same_kind and row["anchors"] and row["anchors"][-1]["name"] == "printed output":
+                row["mem_goal"] = (len(row["anchors"]) - 1, output_goal[0], output_goal[1])
             rows.append(row)
             save()
         return
