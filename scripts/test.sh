@@ -8,8 +8,10 @@ build=$(realpath -m -- "${1:-$root/build}")
 
 "$root/scripts/deps.sh"
 echo "== Building zem and its tests in $build"
+# A warning in zem's own code fails the build here (ZEM_WERROR=OFF in the environment to look
+# past one, with another compiler for instance).
 cmake -S "$root" -B "$build" --log-level=WARNING \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON -DZEM_BUILD_BENCH=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_TESTS=ON -DZEM_BUILD_BENCH=ON -DZEM_WERROR="${ZEM_WERROR:-ON}"
 cmake --build "$build" -j"$(nproc)"
 echo "== Running the tests"
 cd "$build"

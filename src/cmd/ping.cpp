@@ -87,7 +87,7 @@ void runPingAllProfiles() {
             failed.push_back(name);
             failures.push_back(std::move(outcome.error()));
         }
-        results.push_back(json::Value(std::move(result)));
+        results.emplace_back(std::move(result));
     }
     auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(json::Value(std::move(results)), "", "  "),
                              "Error constructing reply: ");

@@ -229,10 +229,12 @@ TEST(CommandTree, ExactlyTheLeavesThatWriteTakeDryRun) {
         const std::string name = cmd->name();
         const std::string parent = cmd->parent() ? cmd->parent()->name() : "";
         if (std::find(changing.begin(), changing.end(), name) != changing.end() ||
-            std::find(assigning.begin(), assigning.end(), parent) != assigning.end())
+            std::find(assigning.begin(), assigning.end(), parent) != assigning.end()) {
             EXPECT_TRUE(cmd->writes) << "changes something but takes no --dry-run";
-        if (std::find(reading.begin(), reading.end(), name) != reading.end() && parent != "add")
+        }
+        if (std::find(reading.begin(), reading.end(), name) != reading.end() && parent != "add") {
             EXPECT_FALSE(cmd->writes) << "only reads";
+        }
     }
     EXPECT_GT(writing, 60u);
 }
