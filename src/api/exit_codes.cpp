@@ -84,8 +84,14 @@ std::string exitCodesHelp() {
         "digit, one glued to another letter or digit is part of a longer word, so a\n"
         "short token never masks the letters of other words. The errors that zem ping\n"
         "--all-profiles prints hide it the same way. A partial success writes its object\n"
-        "too, with the status the run ends with. The retry lines of --retry and the\n"
-        "notices of deprecated flags stay plain text lines.\n"
+        "too, with the status the run ends with.\n"
+        "\n"
+        "In this format every line on stderr is one JSON object, also when the command\n"
+        "succeeds: each notice (a retry line of --retry, a deprecated flag, a\n"
+        "configuration file passed over, a note such as \"Successfully deleted groups\",\n"
+        "the request log of DEBUG=true) is written as {\"notice\":\"text\"} on a line of\n"
+        "its own, and a failure's object, the only one with \"error\", is the last line.\n"
+        "No progress line is drawn.\n"
         "\n"
         "Both flags are read before the rest of the command line, so they apply also when\n"
         "the line itself is refused. A value other than theirs is a usage error; a wrong\n"
@@ -114,6 +120,15 @@ std::string errorJson(std::string_view message, int exitCode, const std::optiona
         if (request->body) out.string(std::string_view(*request->body).substr(0, utf8Cut(*request->body, kErrorBodyLimit)));
         else out.null();
     }
+    out.endObject();
+    return out.take();
+}
+
+std::string noticeJson(std::string_view text) {
+    json::Writer out(json::EscapeHTML::no);
+    out.beginObject();
+    out.plainKey("notice");
+    out.string(text);
     out.endObject();
     return out.take();
 }

@@ -67,4 +67,8 @@ inline constexpr std::size_t kErrorBodyLimit = 64 * 1024;
 // answer arrived.
 std::string errorJson(std::string_view message, int exitCode, const std::optional<FailedRequest>& request);
 
+// Returns the one-line JSON object a notice (a retry line, a deprecated flag, "Ignoring config
+// file ...", a success note) is written as in the JSON error format: {"notice": text}.
+std::string noticeJson(std::string_view text);
+
 }  // namespace zem::api

@@ -118,6 +118,17 @@ std::optional<FailureReport> partialSuccessReport() {
     return report;
 }
 
+namespace {
+
+std::string noticeObject(std::string_view line) { return noticeJson(hideSecrets(std::string(line))); }
+
+}  // namespace
+
+void setErrorFormat(ErrorFormat format) {
+    runOptions().errorFormat = format;
+    setNoticeFormat(format == ErrorFormat::json ? noticeObject : nullptr);
+}
+
 bool scanFailureOptions(const cli::Args& args) {
     auto& options = runOptions();
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -131,8 +142,8 @@ bool scanFailureOptions(const cli::Args& args) {
             if (!value) continue;
             if (flag == "--exit-codes" && *value == "plain") options.exitCodes = ExitCodes::plain;
             if (flag == "--exit-codes" && *value == "detailed") options.exitCodes = ExitCodes::detailed;
-            if (flag == "--error-format" && *value == "text") options.errorFormat = ErrorFormat::text;
-            if (flag == "--error-format" && *value == "json") options.errorFormat = ErrorFormat::json;
+            if (flag == "--error-format" && *value == "text") setErrorFormat(ErrorFormat::text);
+            if (flag == "--error-format" && *value == "json") setErrorFormat(ErrorFormat::json);
         }
     }
     return options.errorFormat == ErrorFormat::json;

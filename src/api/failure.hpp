@@ -72,6 +72,11 @@ void noteNothingDone(std::string message, const Error& cause);
 // code when nothing was done) and, in the JSON format, the error object to write.
 std::optional<FailureReport> partialSuccessReport();
 
+// Sets the run's error format, and with it how notices are written: in the JSON format each
+// notice is one object {"notice": text} on a line (tokens in use written as ***), so that
+// every line on stderr is JSON.
+void setErrorFormat(ErrorFormat format);
+
 // Reads --exit-codes and --error-format from the raw command line, before it is parsed, so a
 // line the framework refuses (an unknown flag before them, a bad value) still ends the way it
 // asked. A word after "--" is an argument; a value that is not one of the flag's is skipped

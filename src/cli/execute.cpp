@@ -204,7 +204,7 @@ std::optional<std::string> execute(Command& root, const Args& argv) {
 
     auto parsed = cmd->disableFlagParsing ? Result<Parsed>(Parsed{rest, {}}) : parseFlags(*cmd, rest);
     if (!parsed) return failWithUsage(*cmd, parsed.error().message);
-    for (const auto& notice : parsed->notices) writeErr(notice);
+    for (const auto& notice : parsed->notices) logLine(notice);
 
     // The framework's own flags, which every command has once ensureFrameworkFlags ran.
     if (cmd->lookupFlag("help")->boolValue) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "api/failure.hpp"
+#include "api/run_options.hpp"
 #include "api/session.hpp"
 #include "cmd/families.hpp"
 #include "config/store.hpp"
@@ -157,7 +158,8 @@ std::unique_ptr<cli::Command> buildTree(Reach reach) {
     const cli::Flag* noProgress = &root->persistentFlags().addBool(
         "no-progress", "", false, "Show no progress line for long work (shown only when stderr is a terminal)");
     root->addInitializer([configFile, profile, noProgress](cli::Command& cmd) {
-        progress::configure(!noProgress->boolValue);
+        // In the JSON error format every line on stderr is a JSON object: no progress line.
+        progress::configure(!noProgress->boolValue && api::runOptions().errorFormat == api::ErrorFormat::text);
         if (auto r = config::initConfig(configFile->textValue, profile->textValue); !r)
             fatal(r.error().message, ErrorKind::notConfigured);
         // Login may create the profile; every other command needs it to exist.
@@ -206,7 +208,7 @@ namespace {
 // characters in it are shown as escapes instead of acting on the terminal.
 void logFatalLine(std::string_view message) {
     static const bool kTerminal = isatty(STDERR_FILENO) == 1;
-    logLine(kTerminal ? showControls(message) : std::string(message));
+    logFinalLine(kTerminal ? showControls(message) : std::string(message));
 }
 
 // A standard descriptor the caller closed would be handed to the next file or socket the

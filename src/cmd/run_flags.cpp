@@ -192,7 +192,7 @@ void registerRunFlags(cli::Command& root) {
         auto& options = api::runOptions();
         // The line as parsed settles what the raw scan of the fatal path guessed.
         options.exitCodes = exitCodes->textValue == "detailed" ? api::ExitCodes::detailed : api::ExitCodes::plain;
-        options.errorFormat = errorFormat->textValue == "json" ? api::ErrorFormat::json : api::ErrorFormat::text;
+        api::setErrorFormat(errorFormat->textValue == "json" ? api::ErrorFormat::json : api::ErrorFormat::text);
         if (timeout->changed) options.timeout = *parseDuration(timeout->textValue);
         else options.timeout = durationFromEnvironment("ZEM_TIMEOUT");
         options.noInput = noInput->boolValue;

@@ -16,18 +16,27 @@ void fatal(std::string message, Error cause) { throw Fatal{std::move(message), s
 
 namespace {
 bool g_holdBackLogLines = false;
+std::string (*g_noticeFormat)(std::string_view) = nullptr;
 }  // namespace
 
 void holdBackLogLines(bool hold) { g_holdBackLogLines = hold; }
 
-void logLine(std::string_view line) {
-    if (g_holdBackLogLines) return;
+void setNoticeFormat(std::string (*format)(std::string_view line)) { g_noticeFormat = format; }
+
+void logFinalLine(std::string_view line) {
     progress::clear();
     std::fflush(stdout);
     std::string text(line);
     if (text.empty() || text.back() != '\n') text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+void logLine(std::string_view line) {
+    if (g_holdBackLogLines) return;
+    if (!g_noticeFormat) return logFinalLine(line);
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    logFinalLine(g_noticeFormat(line));
 }
 
 }  // namespace zem

@@ -73,8 +73,18 @@ T valueOrFatal(Result<T> result, std::string_view prefix = {}) {
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-// Writes a line to stderr, as the process logger does (no prefix, no time stamp).
+// Writes a notice line to stderr, as the process logger does (no prefix, no time stamp): as it
+// is, or as the notice format makes it. Every notice of the run passes here (the framework's,
+// the commands', the retry lines, the request log).
 void logLine(std::string_view line);
+
+// Makes `logLine` write each notice (without its line break) as `format` returns it, on one
+// line; null writes notices as they are. The JSON error format writes them as JSON objects.
+void setNoticeFormat(std::string (*format)(std::string_view line));
+
+// Writes the run's last line to stderr as it is: the fatal line or the error object, which no
+// notice format wraps and no hold-back keeps back.
+void logFinalLine(std::string_view line);
 
 // While set, `logLine` writes nothing: a dry run holds back what a command says about writes
 // it planned but did not make ("Successfully ...").

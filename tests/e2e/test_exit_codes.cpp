@@ -3,6 +3,10 @@
 // two flags take; the exit-codes help topic. Without the flags every other table of the suite
 // runs as it always did.
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "cases.hpp"
@@ -21,18 +25,20 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
 // Where a row's run finds its host and token.
 enum class Setup { stubServer, none, unusableHost, closedPort };
 
-// One failure, and how it ends in each mode.
+// One failure (or a success, code 0), and how it ends in each mode.
 struct Row {
     std::string name;
     std::vector<std::string> args;
     std::vector<Stub> stubs;
     int code;          // the exit status under --exit-codes=detailed
     std::string err;   // stderr of the run without the flags: "{url}" the host, "<*>" any text
-    std::string json;  // the error object: "{code}" the run's exit status
+    std::string json;  // stderr in the JSON format: notice objects, then the error object ("{code}": the status)
     bool partial = false;  // the command did part of its work: status 0 without detailed codes
     Setup setup = Setup::stubServer;
     std::vector<std::pair<std::string, std::string>> files = {};  // "{url}" the host
     bool printsBeforeFailing = false;                             // the command prints its results, then fails
+    RunOptions run = {};                                          // standard input, environment
+    std::function<void(const Sandbox&)> prepare = {};             // after the files are written
 };
 
 // `text` as the inside of a JSON string (the messages hold quotes, no control characters).
@@ -92,11 +98,12 @@ void runRow(const Row& row) {
                 break;
         }
         for (const auto& [name, content] : row.files) box.writeFile(name, fill(content, url));
+        if (row.prepare) row.prepare(box);
         auto args = row.args;
         args.insert(args.end(), mode.flags.begin(), mode.flags.end());
-        const auto r = box.run(args);
+        const auto r = box.run(args, row.run);
 
-        const int status = mode.detailed ? row.code : (row.partial ? 0 : 1);
+        const int status = mode.detailed ? row.code : (row.partial || row.code == 0 ? 0 : 1);
         EXPECT_EQ(r.status, status) << r.err;
         if (mode.json) {
             const std::string want = replaceAll(fill(row.json, url), "{code}", std::to_string(status)) + "\n";
@@ -412,6 +419,87 @@ TEST(ExitCodes, EveryProfileFailingAlike) {
     for (const auto& row : rows) runRow(row);
 }
 
+// In the JSON format every line on stderr is one JSON object: each notice a run writes (the
+// framework's, the configuration search's, the commands', the retry lines, the request log) is
+// {"notice": text}, before the error object of a failure; a success writes its notices alone.
+TEST(ExitCodes, NoticesAreJsonLinesInTheJsonFormat) {
+    const std::string notFound =
+        "Error running GET api/unit/7: Requested resource not found. Original error: none\n"
+        "Request url: {url}/api/unit/7";
+    const std::string notFoundObject = R"({"error":"Error running GET api/unit/7: Requested resource not found. )"
+                                       R"(Original error: none\nRequest url: {url}/api/unit/7","exitCode":{code},)"
+                                       R"("method":"GET","path":"api/unit/7","status":404,"body":"none"})";
+    const Stub unitGone = reply("GET", "/api/unit/7", 404, "none");
+    const std::string waiting = "Waiting for PDF generation to finish (timeout 100 sec.)";
+    const std::string pipe = "standard input is a pipe and was not read; pass --body-file - to send it";
+    const std::string deprecated = "Flag --all has been deprecated, please use --archived=include instead";
+    const std::vector<Row> rows = {
+        {.name = "a deprecated flag",
+         .args = {"classifier", "ls", "--all", "--archived=x"},
+         .code = 2,
+         .err = deprecated + "\nUse either --all or --archived flag\n",
+         .json = R"({"notice":")" + deprecated + "\"}\n" +
+                 R"({"error":"Use either --all or --archived flag","exitCode":{code}})"},
+        {.name = "a configuration file passed over",
+         .args = {"unit", "get", "7"},
+         .stubs = {unitGone},
+         .code = 5,
+         .err = "Ignoring config file <*>/.zem.json: it is writable by group or others\n" + notFound + "\n",
+         .json = R"({"notice":"Ignoring config file <*>/.zem.json: it is writable by group or others"})"
+                 "\n" +
+                 notFoundObject,
+         .files = {{".zem.json", "{}"}},
+         .prepare = [](const Sandbox& box) { ASSERT_EQ(::chmod((box.cwd() / ".zem.json").c_str(), 0666), 0); }},
+        {.name = "a pipe that was not read",
+         .args = {"unit", "create", "--name=x"},
+         .stubs = {reply("POST", "/api/unit", 409, "taken")},
+         .code = 6,
+         .err = pipe +
+                "\nError creating unit: The server returned the following error: taken\nRequest url: {url}/api/unit\n",
+         .json = R"({"notice":")" + pipe + "\"}\n" +
+                 R"({"error":"Error creating unit: The server returned the following error: taken\nRequest url: )"
+                 R"({url}/api/unit","exitCode":{code},"method":"POST","path":"api/unit","status":409,"body":"taken"})",
+         .run = {.stdinKind = StdinKind::pipe}},
+        {.name = "the wait for a report",
+         .args = {"progress", "generate-report-pdf", "42", "-l", "de"},
+         .stubs = {reply("POST", "/api/progress/42/generate-pdf", 201, "{}"),
+                   reply("GET", "/api/progress/42", 404, "none")},
+         .code = 5,
+         .err =
+             waiting + "\n<*>Requested resource not found. Original error: none\nRequest url: {url}/api/progress/42\n",
+         .json =
+             R"({"notice":")" + waiting + "\"}\n" +
+             R"({"error":"<*>Requested resource not found. Original error: none\nRequest url: {url}/api/progress/42",)"
+             R"("exitCode":{code},"method":"GET","path":"api/progress/42","status":404,"body":"none"})"},
+        {.name = "a retry",
+         .args = {"unit", "get", "7", "--retry=1"},
+         .stubs = {reply("GET", "/api/unit/7", 503, "busy"), unitGone},
+         .code = 5,
+         .err = "Retrying GET api/unit/7 (attempt 2 of 2) in <*>: the server answered 503\n" + notFound + "\n",
+         .json = R"({"notice":"Retrying GET api/unit/7 (attempt 2 of 2) in <*>: the server answered 503"})"
+                 "\n" +
+                 notFoundObject},
+        {.name = "the request log",
+         .args = {"unit", "get", "7"},
+         .stubs = {unitGone},
+         .code = 5,
+         .err = "--> GET {url}/api/unit/7\n<-- 404 {url}/api/unit/7 (<*>)\n" + notFound + "\n",
+         .json = R"({"notice":"--> GET {url}/api/unit/7"})"
+                 "\n"
+                 R"j({"notice":"<-- 404 {url}/api/unit/7 (<*>)"})j"
+                 "\n" +
+                 notFoundObject,
+         .run = {.env = {{"DEBUG", "true"}}}},
+        {.name = "a success with its note",
+         .args = {"group", "delete", "--group-ids=3"},
+         .stubs = {reply("DELETE", "/api/groups/", 200, "")},
+         .code = 0,
+         .err = "Successfully deleted groups\n",
+         .json = R"({"notice":"Successfully deleted groups"})"},
+    };
+    for (const auto& row : rows) runRow(row);
+}
+
 // The token never reaches an error object, wherever the failure quotes it: a query value the
 // line gave, or a server that echoes it. (The plain line keeps the message as it always was.)
 TEST(ExitCodes, TheErrorObjectNeverShowsTheToken) {
@@ -530,10 +618,10 @@ TEST(ExitCodes, HelpTopic) {
         "\n";
     // clang-format on
     EXPECT_NE(r.out.find(table), std::string::npos) << r.out;
-    for (const char* part : {"--exit-codes=detailed", "--error-format=json", "\"error\"", "\"exitCode\"", "\"method\"",
-                             "\"path\"", "\"status\"", "\"body\"", "64 KiB", "written as ***",
-                             "The retry lines of --retry", "Partial means some of the work was done",
-                             "ping --all-profiles"}) {
+    for (const char* part :
+         {"--exit-codes=detailed", "--error-format=json", "\"error\"", "\"exitCode\"", "\"method\"", "\"path\"",
+          "\"status\"", "\"body\"", "64 KiB", "written as ***", "{\"notice\":\"text\"}", "a retry line of --retry",
+          "Partial means some of the work was done", "ping --all-profiles"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     // The run flags' help points to it.

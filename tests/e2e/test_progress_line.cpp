@@ -183,6 +183,21 @@ TEST(ProgressLine, FetchingEveryPage) {
     for (const auto& c : cases) runLineCase(c);
 }
 
+// In the JSON error format every byte on stderr belongs to a JSON line: no line is drawn, even
+// on a terminal.
+TEST(ProgressLine, NoneInTheJsonErrorFormat) {
+    StubServer server;
+    for (const auto& stub : kThreePages) server.add(stub);
+    Sandbox box;
+    box.configure(server);
+    const auto r =
+        box.run({"group", "ls", "--page-size=all", "--error-format=json"}, RunOptions{.stderrTerminal = true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("[")) << r.out;
+    server.verify();
+}
+
 TEST(ProgressLine, Transfers) {
     const std::vector<LineCase> cases = {
         {.name = "a download counts bytes towards the announced size",

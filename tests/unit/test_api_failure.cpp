@@ -33,11 +33,11 @@ class Modes {
 public:
     Modes(ExitCodes codes, ErrorFormat format) {
         runOptions().exitCodes = codes;
-        runOptions().errorFormat = format;
+        setErrorFormat(format);
     }
     ~Modes() {
         runOptions().exitCodes = ExitCodes::plain;
-        runOptions().errorFormat = ErrorFormat::text;
+        setErrorFormat(ErrorFormat::text);
     }
 };
 
