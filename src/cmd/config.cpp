@@ -5,7 +5,7 @@
 
 #include "cmd/families.hpp"
 #include "config/store.hpp"
-#include "util/stdout.hpp"
+#include "json/output.hpp"
 #include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "json/value.hpp"
@@ -20,9 +20,11 @@ std::string absolutePath(const fs::path& path) {
     return (ec ? path : full.lexically_normal()).string();
 }
 
+// Prints through the command's output, so that --jq applies to the document; a document that
+// cannot be encoded (a path that is no UTF-8) fails first, in this command's own words.
 void print(const json::Value& value) {
-    auto text = valueOrFatal(json::JSONMarshalIndentNoEscape(value, "", "  "), "Error constructing reply: ");
-    writeStdout(text);
+    valueOrFatal(json::JSONMarshalIndentNoEscape(value, "", "  "), "Error constructing reply: ");
+    valueOrFatal(json::output().print(value));
 }
 
 // The file in use and the profile, or where the search looked and what it passed over.

@@ -448,6 +448,17 @@ TEST(ConfigCommand, PathAndView) {
                                "  \"token\": {\n    \"lastFour\": \"9876\",\n    \"set\": true,\n    \"source\": \"token_command\"\n"
                                "  }\n}\n");
     EXPECT_EQ(profile.err, "");
+
+    // --jq applies to both documents; --fields and --ndjson, which need a known record, are refused.
+    auto host = box.run({"config", "view", "--profile=p", "--jq", ".host.value"});
+    EXPECT_EQ(host.status, 0) << host.err;
+    EXPECT_EQ(host.out, "\"https://p.example\"\n");
+    auto where = box.run({"config", "path", "--jq", ".file"});
+    EXPECT_EQ(where.status, 0) << where.err;
+    EXPECT_EQ(where.out, "\"" + file + "\"\n");
+    auto fields = box.run({"config", "view", "--fields", "host"});
+    EXPECT_EQ(fields.status, 1);
+    EXPECT_EQ(fields.out, "");
 }
 
 }  // namespace
