@@ -2,17 +2,17 @@
 
 namespace zem::api::detail {
 
-void markFlag(cli::Command& cmd, cli::Flag& flag, const FlagSpec& spec) {
-    if (spec.required) cmd.markRequired(flag.name);
-    if (!spec.deprecated.empty()) cmd.markDeprecated(flag.name, spec.deprecated);
-    if (spec.filename) flag.filename = true;
-    if (!spec.choices.empty()) flag.choices = spec.choices;
-    if (spec.wholeValues) {
+void markFlag(cli::Command& cmd, cli::Flag& flag, const FlagTraits& traits) {
+    if (traits.required) cmd.markRequired(flag.name);
+    if (!traits.deprecated.empty()) cmd.markDeprecated(flag.name, traits.deprecated);
+    if (traits.filename) flag.filename = true;
+    if (!traits.choices.empty()) flag.choices = traits.choices;
+    if (traits.wholeValues) {
         if (flag.type != cli::FlagType::textList)
             cli::programmingError("--" + flag.name + " takes whole values but is no text list");
         flag.wholeValues = true;
     }
-    if (spec.hidden) flag.hidden = true;
+    if (traits.hidden) flag.hidden = true;
 }
 
 const cli::Flag& inheritedFlag(const cli::Command& cmd, std::string_view name, cli::FlagType type) {
@@ -23,13 +23,13 @@ const cli::Flag& inheritedFlag(const cli::Command& cmd, std::string_view name, c
     return *flag;
 }
 
-cli::Command& addLeaf(cli::Command& parent, std::string use, std::string shortHelp, LeafSpec& spec) {
-    cli::Command& cmd = parent.add(std::move(use), std::move(shortHelp), {}, std::move(spec.args));
-    cmd.aliases = std::move(spec.aliases);
-    cmd.writes = spec.writes;
-    cmd.longHelp = std::move(spec.longHelp);
-    cmd.example = std::move(spec.example);
-    cmd.hidden = spec.hidden;
+cli::Command& addLeaf(cli::Command& parent, std::string use, std::string shortHelp, LeafTraits& traits) {
+    cli::Command& cmd = parent.add(std::move(use), std::move(shortHelp), {}, std::move(traits.args));
+    cmd.aliases = std::move(traits.aliases);
+    cmd.writes = traits.writes;
+    cmd.longHelp = std::move(traits.longHelp);
+    cmd.example = std::move(traits.example);
+    cmd.hidden = traits.hidden;
     return cmd;
 }
 

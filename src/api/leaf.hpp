@@ -41,7 +41,7 @@ namespace zem::api {
 enum class ConfigCheck { atFirstRequest, first };
 
 // How a leaf shows itself and runs. Designated initializers name the fields in this order.
-struct LeafSpec {
+struct LeafTraits {
     std::vector<std::string> aliases = {};
     cli::ArgRule args = {};  // empty: any number of arguments
     bool writes = false;     // may send a change: takes --dry-run
@@ -54,7 +54,7 @@ struct LeafSpec {
 
 // How a flag is declared besides its name, help and default (the options member's own initial
 // value). Designated initializers name the fields in this order.
-struct FlagSpec {
+struct FlagTraits {
     std::string_view shorthand = {};
     bool required = false;
     // An integer identifier that the first argument may give instead (`getID`): the flag wins
@@ -188,11 +188,11 @@ void copyFlag(const cli::Flag& flag, M& target) {
 
 // Declares the flag `name` on `cmd` with `defaultValue` (its type says the flag's).
 template <class M>
-cli::Flag& declareFlag(cli::Command& cmd, std::string name, std::string usage, const FlagSpec& spec, const M& defaultValue) {
-    std::string shorthand(spec.shorthand);
+cli::Flag& declareFlag(cli::Command& cmd, std::string name, std::string usage, const FlagTraits& traits, const M& defaultValue) {
+    std::string shorthand(traits.shorthand);
     cli::FlagSet& flags = cmd.flags();
     if constexpr (IsOptional<M>::value)
-        return declareFlag(cmd, std::move(name), std::move(usage), spec, defaultValue.value_or(typename M::value_type{}));
+        return declareFlag(cmd, std::move(name), std::move(usage), traits, defaultValue.value_or(typename M::value_type{}));
     else if constexpr (std::is_same_v<M, bool>) return flags.addBool(name, shorthand, defaultValue, usage);
     else if constexpr (std::is_integral_v<M>) return flags.addInt(name, shorthand, defaultValue, usage);
     else if constexpr (std::is_same_v<M, std::string>) return flags.addText(name, shorthand, defaultValue, usage);
@@ -201,8 +201,8 @@ cli::Flag& declareFlag(cli::Command& cmd, std::string name, std::string usage, c
     else return flags.addTextList(name, shorthand, usage);
 }
 
-// Applies what `spec` says beyond the declaration to `flag` of `cmd`.
-void markFlag(cli::Command& cmd, cli::Flag& flag, const FlagSpec& spec);
+// Applies what `traits` says beyond the declaration to `flag` of `cmd`.
+void markFlag(cli::Command& cmd, cli::Flag& flag, const FlagTraits& traits);
 
 // Returns the flag `name` that `cmd` inherits, of `type`; a missing one, or another type, is a
 // programming error that aborts while the tree is built.
@@ -227,18 +227,18 @@ public:
     // Declares the flag `name` (default: the member's initial value in `Options`) and binds it
     // to `member`; an `std::optional` member is set only when the flag was given.
     template <class M, class Owner>
-    Leaf& flag(M Owner::*member, std::string name, std::string usage, FlagSpec spec = {}) {
+    Leaf& flag(M Owner::*member, std::string name, std::string usage, FlagTraits traits = {}) {
         static_assert(std::is_base_of_v<Owner, Options>, "a member of another options struct");
         M Options::*own = member;
         detail::flagTypeOf<M>();
         cli::Flag& flag =
-            detail::declareFlag(m_cmd, std::move(name), std::move(usage), spec, m_state->defaults.*own);
-        detail::markFlag(m_cmd, flag, spec);
-        if (spec.body) {
+            detail::declareFlag(m_cmd, std::move(name), std::move(usage), traits, m_state->defaults.*own);
+        detail::markFlag(m_cmd, flag, traits);
+        if (traits.body) {
             if (m_cmd.flags().find(kBodyFileFlag)) cli::programmingError("--" + flag.name + " is declared after --body-file");
             m_state->bodyFlags.push_back(flag.name);
         }
-        bindFlag(flag, own, spec.orFirstArg);
+        bindFlag(flag, own, traits.orFirstArg);
         return *this;
     }
 
@@ -326,16 +326,16 @@ struct NoOptions {};
 
 namespace detail {
 
-// Adds the leaf `use` under `parent` as `spec` describes it.
-cli::Command& addLeaf(cli::Command& parent, std::string use, std::string shortHelp, LeafSpec& spec);
+// Adds the leaf `use` under `parent` as `traits` describes it.
+cli::Command& addLeaf(cli::Command& parent, std::string use, std::string shortHelp, LeafTraits& traits);
 
 template <class Options, class Run>
-Leaf<Options> makeLeaf(cli::Command& parent, std::string use, std::string shortHelp, Run run, LeafSpec spec) {
+Leaf<Options> makeLeaf(cli::Command& parent, std::string use, std::string shortHelp, Run run, LeafTraits traits) {
     using Returned = std::invoke_result_t<Run, Env&, const Options&>;
-    cli::Command& cmd = addLeaf(parent, std::move(use), std::move(shortHelp), spec);
+    cli::Command& cmd = addLeaf(parent, std::move(use), std::move(shortHelp), traits);
     cmd.prints = printsOf<typename ResultOf<Returned>::type>();
     auto state = std::make_shared<typename Leaf<Options>::State>();
-    cmd.run = [state, run, config = spec.config, layout = spec.layout](cli::Command&, const cli::Args& args) {
+    cmd.run = [state, run, config = traits.config, layout = traits.layout](cli::Command&, const cli::Args& args) {
         if (config == ConfigCheck::first) requireConfig();
         Options options = state->defaults;
         for (const auto& fill : state->fills) fill(options, args);
@@ -351,15 +351,15 @@ Leaf<Options> makeLeaf(cli::Command& parent, std::string use, std::string shortH
 // Adds the leaf `use` ("get", "update [group-id]") under `parent`, run by `run(env, options)`.
 template <class R, class Options>
 Leaf<Options> leaf(cli::Command& parent, std::string use, std::string shortHelp, R (*run)(Env&, const Options&),
-                   LeafSpec spec = {}) {
-    return detail::makeLeaf<Options>(parent, std::move(use), std::move(shortHelp), run, std::move(spec));
+                   LeafTraits traits = {}) {
+    return detail::makeLeaf<Options>(parent, std::move(use), std::move(shortHelp), run, std::move(traits));
 }
 
 // The same for a leaf without flags of its own, run by `run(env)`.
 template <class R>
-Leaf<NoOptions> leaf(cli::Command& parent, std::string use, std::string shortHelp, R (*run)(Env&), LeafSpec spec = {}) {
+Leaf<NoOptions> leaf(cli::Command& parent, std::string use, std::string shortHelp, R (*run)(Env&), LeafTraits traits = {}) {
     return detail::makeLeaf<NoOptions>(parent, std::move(use), std::move(shortHelp),
-                                       [run](Env& env, const NoOptions&) { return run(env); }, std::move(spec));
+                                       [run](Env& env, const NoOptions&) { return run(env); }, std::move(traits));
 }
 
 }  // namespace zem::api
